@@ -1,0 +1,86 @@
+#!/usr/bin/python3
+"""Checks the export table of Velmora.dll against the export definition.
+
+  check_exports.py OBJDUMP DLL DEF ARCH
+
+Every export of the definition must appear under its undecorated name and
+its ordinal, ordinals 68 and 69 must be empty, nothing else may be
+exported, and the DLL may import no MinGW runtime DLL.  For the 32-bit
+build every export must also remove exactly its arguments from the stack:
+each of its return instructions must be "ret $N" with N = 4 x arguments.
+"""
+import re
+import subprocess
+import sys
+
+objdump, dll, deffile, arch = sys.argv[1:5]
+expected = {}
+for line in open(deffile):
+    m = re.match(r"\s+(\w+)@(\d+)\s+@(\d+)", line)
+    if m:
+        expected[m.group(1)] = (int(m.group(3)), int(m.group(2)))
+
+p = subprocess.run([objdump, "-p", dll], capture_output=True, text=True, check=True).stdout
+errors = []
+section = p.split("[Ordinal/Name Pointer] Table")[1].split("\n\n")[0]
+found = {}
+for m in re.finditer(r"\[\s*(\d+)\]\s+(\S+)", section):
+    found[m.group(2)] = int(m.group(1)) + 1  # the table lists ordinal - base (base 1)
+for name, (ordinal, _) in expected.items():
+    if name not in found:
+        errors.append("missing export %s" % name)
+    elif found[name] != ordinal:
+        errors.append("%s has ordinal %d, expected %d" % (name, found[name], ordinal))
+for name in found:
+    if name not in expected:
+        errors.append("unexpected export %s" % name)
+    if "@" in name or name.startswith("_"):
+        errors.append("decorated export name %s" % name)
+m = re.search(r"Export Address Table -- Ordinal Base (\d+)(.*?)\n\n", p, re.S)
+if not m or m.group(1) != "1":
+    errors.append("ordinal base is not 1")
+else:
+    # objdump lists the non-empty slots only
+    table = set(int(a) for a in re.findall(r"\+base\[\s*(\d+)\]", m.group(2)))
+    for slot in (68, 69):
+        if slot in table:
+            errors.append("ordinal %d is not empty" % slot)
+    if max(table) != 71:
+        errors.append("export address table does not end at ordinal 71")
+imports = re.findall(r"DLL Name: (\S+)", p)
+for dllname in imports:
+    if re.match(r"(libgcc|libstdc|libwinpthread|lib.*\.dll)", dllname, re.I):
+        errors.append("depends on runtime DLL %s" % dllname)
+
+if arch == "win32":
+    d = subprocess.run([objdump, "-d", dll], capture_output=True, text=True, check=True).stdout
+    bodies = {}
+    current = None
+    for line in d.splitlines():
+        h = re.match(r"[0-9a-f]+ <(.+)>:", line)
+        if h:
+            current = h.group(1)
+            bodies[current] = []
+        elif current:
+            bodies[current].append(line)
+    for name, (_, argbytes) in expected.items():
+        symbol = "%s@%d" % (name, argbytes)
+        body = bodies.get(symbol) or bodies.get("_" + symbol)
+        if body is None:
+            errors.append("no code found for %s" % symbol)
+            continue
+        rets = [l for l in body if re.search(r"\tret[l]?\b", l)]
+        want = "ret    $0x%x" % argbytes if argbytes else "ret"
+        for l in rets:
+            ins = l.split("\t")[-1].strip()
+            ins = re.sub(r"\s+", " ", ins)
+            ok = (ins == "ret" and argbytes == 0) or ins == "ret $0x%x" % argbytes
+            if not ok:
+                errors.append("%s returns with '%s', expected to remove %d bytes" % (name, ins, argbytes))
+        if not rets:
+            errors.append("%s has no return instruction" % name)
+
+for e in errors:
+    print("FAIL:", e)
+print("export table of %s: %d exports checked, %d problems" % (arch, len(expected), len(errors)))
+sys.exit(1 if errors else 0)
