@@ -1,0 +1,124 @@
+// TSPL label commands as text: one composer of command lines that every
+// label command goes through, and the commands themselves.  Pure functions:
+// they take the caller's arguments and return the finished bytes, or the
+// error code that refused them, and never touch a port.
+//
+// A command line is the keyword, one blank, the parameters separated by
+// commas, and the terminator LF CR ("\n\r").  Numbers go as signed decimal
+// text.  A caller's string either stands between double quotes, where a
+// double quote inside it is sent as the escape \["], or bare (an option
+// word such as a QR error level), where it may hold no comma, double quote
+// or blank.  No string parameter may hold CR or LF: a line break would end
+// the command early and let the rest of the string run as a command of its
+// own.  Every text is sized from what it holds, so nothing is ever cut.
+#pragma once
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace velmora::tspl {
+
+// The finished bytes of a command, or the error code (-4 bad argument,
+// -7 out of memory) that refused it; a refused command holds no bytes.
+struct Command {
+    int error = 0;
+    std::string bytes;
+
+    bool ok() const noexcept { return error == 0; }
+};
+
+// One parameter of a command line.
+struct Param {
+    enum class Kind {
+        Number,  // decimal text of `number`, then `text` as its unit ("mm")
+        Text,    // caller's string between double quotes, quotes escaped
+        Option,  // caller's string bare: no comma, double quote or blank
+        Data,    // caller's bytes between double quotes, sent unchanged
+        Fixed,   // the library's own text, sent bare as it stands
+    };
+    Kind kind = Kind::Fixed;
+    int number = 0;
+    std::string_view text;
+    bool null = false;  // a string kind given a null pointer
+
+    static Param Num(int value, std::string_view unit = {}) noexcept { return {Kind::Number, value, unit, false}; }
+    static Param Str(Kind kind, const char *s) noexcept {
+        return s ? Param{kind, 0, std::string_view(s), false} : Param{kind, 0, {}, true};
+    }
+    static Param Quoted(const char *s) noexcept { return Str(Kind::Text, s); }
+    static Param Bare(const char *s) noexcept { return Str(Kind::Option, s); }
+    static Param Raw(const char *s) noexcept { return Str(Kind::Data, s); }
+    static Param Literal(std::string_view s) noexcept { return {Kind::Fixed, 0, s, false}; }
+};
+
+// The line terminator: LF then CR.
+inline constexpr std::string_view kTerminator = "\n\r";
+
+// One command line: its keyword and its parameters.
+struct LineSpec {
+    std::string_view keyword;
+    std::initializer_list<Param> params;
+};
+
+// "KEYWORD p1,p2,...\n\r"; with no parameters "KEYWORD\n\r".  Refuses with
+// -4 a null string, a CR or LF in any string, and a comma, double quote or
+// blank in an option word; -7 when the text cannot be allocated.
+Command Line(std::string_view keyword, std::initializer_list<Param> params) noexcept;
+
+// Several lines composed into one text, each with its own terminator; the
+// first refused parameter refuses the whole.
+Command Lines(std::initializer_list<LineSpec> lines) noexcept;
+
+// The text of Line without the terminator.
+Command Fields(std::string_view keyword, std::initializer_list<Param> params) noexcept;
+
+// "BITMAP x,y,widthBytes,height,mode," - the head of a BITMAP command, after
+// which the image bytes follow directly, with no terminator.  At most 67
+// characters; throws std::bad_alloc only when those cannot be allocated.
+std::string BitmapHead(int x, int y, int widthBytes, int height, int mode);
+
+// ---- Job setup ---------------------------------------------------------
+
+// SIZE and GAP lines: -4 for a gap outside 0..25, then for a gap offset
+// greater than the height.
+Command PageSize(int widthMm, int heightMm, int gapMm, int gapOffsetMm) noexcept;
+// SPEED (code 1..4 -> 1.5, 2.0, 3.0, 4.0), DENSITY (0..15) and DIRECTION
+// (0..1) lines, tested in that order.
+Command PrintParam(int speedCode, int density, int direction) noexcept;
+Command Clear() noexcept;
+Command Reference(int x, int y) noexcept;
+Command PrintShift(int shift) noexcept;  // -203..203
+Command CodePage(int codePage) noexcept;
+Command Home() noexcept;
+Command Print(int sets, int copies) noexcept;     // each 1..65535
+Command Sound(int level, int interval) noexcept;  // level 1..10
+Command SelfTest() noexcept;
+
+// ---- Drawing -------------------------------------------------------------
+
+Command Bar(int x, int y, int width, int height) noexcept;
+Command Box(int xStart, int yStart, int xEnd, int yEnd, int thickness) noexcept;
+Command Erase(int x, int y, int width, int height) noexcept;
+Command Reverse(int x, int y, int width, int height) noexcept;
+Command Text(int x, int y, const char *font, int rotation, int xMultiplication, int yMultiplication,
+             const char *content) noexcept;
+Command Barcode(int x, int y, const char *codeType, int height, int humanReadable, int rotation, int narrow,
+                int wide, const char *content) noexcept;
+Command QrCode(int x, int y, const char *eccLevel, int cellWidth, const char *mode, int rotation,
+               const char *model, const char *mask, const char *content) noexcept;
+
+// ---- Bitmaps and stored files -------------------------------------------
+
+// BitmapHead followed by widthBytes * height bytes of `data`, unchanged.
+// -4 for a negative width or height, a product beyond the int range, or a
+// null `data` with a nonzero size; -7 when the text cannot be allocated.
+Command Bitmap(int x, int y, int widthBytes, int height, int mode, const void *data) noexcept;
+// PUTBMP when the name contains ".BMP", else PUTPCX when it contains ".PCX"
+// (case-sensitive); -4 for a name with neither.
+Command PicFile(int x, int y, const char *fileName) noexcept;
+// DOWNLOAD "name" when size <= 0; else DOWNLOAD "name",size,"data" where
+// `data` goes unchanged up to its NUL (it is file content, not text).
+Command Download(const char *name, int size, const char *data) noexcept;
+
+}  // namespace velmora::tspl

@@ -1,0 +1,66 @@
+/* Prints a sample receipt on a network receipt printer (or the virtual
+ * printer):  receipt.exe [ip [port [logo.bmp]]]   defaults 127.0.0.1 9100 logo.bmp */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "velmora.h"
+
+static int check(const char *what, int result) {
+    if (result < 0) {
+        char *text = GetError(result);
+        fprintf(stderr, "%s failed: %d\n", what, result);
+        free(text); /* the block is the caller's */
+    }
+    return result;
+}
+
+static void text(int printer, const char *s) { check("text", uniWrite(printer, s, (int)strlen(s))); }
+
+int main(int argc, char **argv) {
+    const char *ip = argc > 1 ? argv[1] : "127.0.0.1";
+    int port = argc > 2 ? atoi(argv[2]) : 9100;
+    const char *logo = argc > 3 ? argv[3] : "logo.bmp";
+
+    if (!uniInitNetSev()) return fprintf(stderr, "network start-up failed\n"), 1;
+    int p = check("connect", uniConnectNetPortByIp(ip, port, 0));
+    if (p < 0) return 1;
+
+    check("reset", factoryReset(p));
+    check("align", SetAlignment(p, 1));
+    check("logo", uniPrintImg1d76(p, logo, 0));
+    check("format", SetCharacterFormat(p, 1, 1, 1));
+    text(p, "\xbb\xb6\xd3\xad\xb9\xe2\xc1\xd9\n"); /* "welcome" in GBK */
+    check("format", SetCharacterFormat(p, 0, 0, 0));
+    text(p, "Velmora Coffee House\n");
+    check("align", SetAlignment(p, 0));
+    check("spacing", SetLineSpace(p, 34));
+    text(p, "------------------------------------------------\n");
+    text(p, "Espresso               2 x 3.50          7.00\n");
+    text(p, "Croissant              1 x 2.80          2.80\n");
+    text(p, "Orange juice           1 x 4.20          4.20\n");
+    text(p, "------------------------------------------------\n");
+    check("emphasis", SetCharacterFormat(p, 1, 0, 0));
+    check("magnify", Setmagnification(p, 2, 2));
+    text(p, "\xba\xcf\xbc\xc6 TOTAL 14.00\n"); /* GBK "total" */
+    check("magnify", Setmagnification(p, 1, 1));
+    check("format", SetCharacterFormat(p, 0, 0, 0));
+    check("underline", SetUnderline(p, 1));
+    text(p, "Paid by card\n");
+    check("underline", SetUnderline(p, 0));
+    check("highlight", SetHighlight(p, 1));
+    text(p, " MEMBER POINTS +14 \n");
+    check("highlight", SetHighlight(p, 0));
+    check("align", SetAlignment(p, 1));
+    check("bar height", SetBarCodeHeight(p, 80));
+    check("bar width", SetBarCodeWidth(p, 2));
+    check("bar text", SetBarCodeText(p, 2));
+    check("barcode", PrintBarCode(p, 0, 2, 0, "690123456789"));
+    check("qr size", SetQRcodeMagnification(p, 6));
+    check("qr", PrintQRcode(p, 0, 0, 1, 0, "https://example.com/receipt/20261217-0042"));
+    text(p, "\xd0\xbb\xd0\xbb\xbb\xdd\xb9\xcb\n"); /* "thank you" in GBK */
+    check("feed", PrintWithFeed(p, 120));
+    uniClose(p);
+    printf("receipt sent to %s:%d\n", ip, port);
+    return 0;
+}
