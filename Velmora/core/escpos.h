@@ -84,6 +84,7 @@ CheckedFrame SetQRcodeMagnification(int moduleSize);  // 1D 57 n, 1..8
 //  - not counted: 1D 6B m, data, 00 (L + 4 bytes), any L;
 //  - counted: 1D 6B m n, data (L + 4 bytes); n must equal L, so L <= 255.
 // nullopt for null data or a count that does not hold.
+constexpr std::size_t kMaxCountedBarCode = 0xFF;
 CheckedBytes PrintBarCode(int counted, int symbology, int length, const char *data);
 
 // QR code print, with the data's length L:
@@ -91,7 +92,6 @@ CheckedBytes PrintBarCode(int counted, int symbology, int length, const char *da
 //  - counted: 1D 6B 61 p q nL nH, data (L + 7 bytes); `length` must equal L,
 //    so L <= 65535.
 // nullopt for null data or a length that does not hold.
-constexpr std::size_t kMaxCountedBarCode = 0xFF;
 constexpr std::size_t kMaxCountedQRcode = 0xFFFF;
 CheckedBytes PrintQRcode(int counted, int p, int q, int length, const char *data);
 
