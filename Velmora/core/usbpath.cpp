@@ -50,6 +50,15 @@ UsbIds ParseUsbIds(const char *devicePath) {
     return {ValueWithoutTag(vendor), ValueWithoutTag(product)};
 }
 
+bool DevicePathList::Add(const char *path, std::size_t length) {
+    length = strnlen(path, length);
+    if (Full() || length >= kUsbPathCapacity) return false;
+    std::memcpy(paths[count], path, length);
+    paths[count][length] = '\0';
+    ++count;
+    return true;
+}
+
 bool UsbPathMatches(const char *devicePath, int vendorId, int productId) {
     UsbIds ids = ParseUsbIds(devicePath);
     return ids.vendor == vendorId && ids.product == productId;

@@ -30,4 +30,17 @@ bool UsbPathMatches(const char *devicePath, int vendorId, int productId);
 constexpr std::size_t kUsbPathCapacity = 260;
 constexpr std::size_t kUsbMaxPaths = 260;
 
+// The device paths of one open call, in enumeration order: at most 260
+// paths of at most 259 characters each.  Lives in the caller's storage.
+struct DevicePathList {
+    char paths[kUsbMaxPaths][kUsbPathCapacity];
+    int count = 0;
+
+    bool Full() const { return count >= static_cast<int>(kUsbMaxPaths); }
+    // Appends the first `length` characters of `path` (stopping at a NUL);
+    // a path that does not fit an entry is skipped, and nothing is added
+    // once the list is full.  Returns whether the path was added.
+    bool Add(const char *path, std::size_t length);
+};
+
 }  // namespace velmora

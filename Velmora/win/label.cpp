@@ -1,23 +1,104 @@
-// PLACEHOLDER: exports not built yet; replaced by the real implementation.
+// The label (TSPL) exports: each composes its command in the core and hands
+// the finished text to the write path in one write.  A refused argument
+// returns its code before the handle is looked at.
+#include "handle.h"
+#include "tspl.h"
 #include "velmora.h"
 
-extern "C" int VELMORA_CALL TSPL_SetPageSize(int, int, int, int, int ) { return -4; }
-extern "C" int VELMORA_CALL TSPL_SetPrintParam(int, int, int, int ) { return -4; }
-extern "C" int VELMORA_CALL TSPL_Clear(int ) { return -4; }
-extern "C" int VELMORA_CALL TSPL_SetReference(int, int, int ) { return -4; }
-extern "C" int VELMORA_CALL TSPL_SetPrintShift(int, int ) { return -4; }
-extern "C" int VELMORA_CALL TSPL_SetCodePage(int, int ) { return -4; }
-extern "C" int VELMORA_CALL TSPL_HOME(int ) { return -4; }
-extern "C" int VELMORA_CALL TSPL_PRINT(int, int, int ) { return -4; }
-extern "C" int VELMORA_CALL TSPL_SOUND(int, int, int ) { return -4; }
-extern "C" int VELMORA_CALL TSPL_SELFTEST(int ) { return -4; }
-extern "C" int VELMORA_CALL TSPL_DrawLine(int, int, int, int, int ) { return -4; }
-extern "C" int VELMORA_CALL TSPL_DrawRectangle(int, int, int, int, int, int ) { return -4; }
-extern "C" int VELMORA_CALL TSPL_ERASE(int, int, int, int, int ) { return -4; }
-extern "C" int VELMORA_CALL TSPL_REVERSE(int, int, int, int, int ) { return -4; }
-extern "C" int VELMORA_CALL TSPL_DrawText(int, int, int, const char *, int, int, int, const char *) { return -4; }
-extern "C" int VELMORA_CALL TSPL_DrawBarCode(int, int, int, const char *, int, int, int, int, int, const char *) { return -4; }
-extern "C" int VELMORA_CALL TSPL_DrawQRcode(int, int, int, const char *, int, const char *, int, const char *, const char *, const char *) { return -4; }
-extern "C" int VELMORA_CALL TSPL_DrawBitmap(int, int, int, int, int, int, const void *) { return -4; }
-extern "C" int VELMORA_CALL TSPL_DrawPicFile(int, int, int, const char *) { return -4; }
-extern "C" int VELMORA_CALL TSPL_DOWNLOAD(int, const char *, int, const char *) { return -4; }
+namespace {
+
+int Send(int printer, const velmora::tspl::Command &command) {
+    if (!command.ok()) return command.error;
+    return velmora::win::WritePath(printer, command.bytes.data(), command.bytes.size());
+}
+
+}  // namespace
+
+namespace tspl = velmora::tspl;
+
+// ---- Job setup ---------------------------------------------------------
+
+extern "C" int VELMORA_CALL TSPL_SetPageSize(int printer, int widthMm, int heightMm, int gapMm, int gapOffsetMm) {
+    return Send(printer, tspl::PageSize(widthMm, heightMm, gapMm, gapOffsetMm));
+}
+
+extern "C" int VELMORA_CALL TSPL_SetPrintParam(int printer, int speedCode, int density, int direction) {
+    return Send(printer, tspl::PrintParam(speedCode, density, direction));
+}
+
+extern "C" int VELMORA_CALL TSPL_Clear(int printer) { return Send(printer, tspl::Clear()); }
+
+extern "C" int VELMORA_CALL TSPL_SetReference(int printer, int x, int y) {
+    return Send(printer, tspl::Reference(x, y));
+}
+
+extern "C" int VELMORA_CALL TSPL_SetPrintShift(int printer, int shift) {
+    return Send(printer, tspl::PrintShift(shift));
+}
+
+extern "C" int VELMORA_CALL TSPL_SetCodePage(int printer, int codePage) {
+    return Send(printer, tspl::CodePage(codePage));
+}
+
+extern "C" int VELMORA_CALL TSPL_HOME(int printer) { return Send(printer, tspl::Home()); }
+
+extern "C" int VELMORA_CALL TSPL_PRINT(int printer, int sets, int copies) {
+    return Send(printer, tspl::Print(sets, copies));
+}
+
+extern "C" int VELMORA_CALL TSPL_SOUND(int printer, int level, int interval) {
+    return Send(printer, tspl::Sound(level, interval));
+}
+
+extern "C" int VELMORA_CALL TSPL_SELFTEST(int printer) { return Send(printer, tspl::SelfTest()); }
+
+// ---- Drawing -------------------------------------------------------------
+
+extern "C" int VELMORA_CALL TSPL_DrawLine(int printer, int x, int y, int width, int height) {
+    return Send(printer, tspl::Bar(x, y, width, height));
+}
+
+extern "C" int VELMORA_CALL TSPL_DrawRectangle(int printer, int xStart, int yStart, int xEnd, int yEnd,
+                                               int thickness) {
+    return Send(printer, tspl::Box(xStart, yStart, xEnd, yEnd, thickness));
+}
+
+extern "C" int VELMORA_CALL TSPL_ERASE(int printer, int x, int y, int width, int height) {
+    return Send(printer, tspl::Erase(x, y, width, height));
+}
+
+extern "C" int VELMORA_CALL TSPL_REVERSE(int printer, int x, int y, int width, int height) {
+    return Send(printer, tspl::Reverse(x, y, width, height));
+}
+
+extern "C" int VELMORA_CALL TSPL_DrawText(int printer, int x, int y, const char *font, int rotation,
+                                          int xMultiplication, int yMultiplication, const char *content) {
+    return Send(printer, tspl::Text(x, y, font, rotation, xMultiplication, yMultiplication, content));
+}
+
+extern "C" int VELMORA_CALL TSPL_DrawBarCode(int printer, int x, int y, const char *codeType, int height,
+                                             int humanReadable, int rotation, int narrow, int wide,
+                                             const char *content) {
+    return Send(printer, tspl::Barcode(x, y, codeType, height, humanReadable, rotation, narrow, wide, content));
+}
+
+extern "C" int VELMORA_CALL TSPL_DrawQRcode(int printer, int x, int y, const char *eccLevel, int cellWidth,
+                                            const char *mode, int rotation, const char *model, const char *mask,
+                                            const char *content) {
+    return Send(printer, tspl::QrCode(x, y, eccLevel, cellWidth, mode, rotation, model, mask, content));
+}
+
+// ---- Bitmaps and stored files -------------------------------------------
+
+extern "C" int VELMORA_CALL TSPL_DrawBitmap(int printer, int x, int y, int widthBytes, int height, int mode,
+                                            const void *data) {
+    return Send(printer, tspl::Bitmap(x, y, widthBytes, height, mode, data));
+}
+
+extern "C" int VELMORA_CALL TSPL_DrawPicFile(int printer, int x, int y, const char *fileName) {
+    return Send(printer, tspl::PicFile(x, y, fileName));
+}
+
+extern "C" int VELMORA_CALL TSPL_DOWNLOAD(int printer, const char *name, int size, const char *data) {
+    return Send(printer, tspl::Download(name, size, data));
+}

@@ -15,10 +15,7 @@ namespace {
 // GUID_DEVINTERFACE_USBPRINT
 const GUID kUsbPrintInterface = {0x28d78fad, 0x5a12, 0x11d1, {0xae, 0x5b, 0x00, 0x00, 0xf8, 0x03, 0xa8, 0xc2}};
 
-struct DevicePathList {
-    char paths[velmora::kUsbMaxPaths][velmora::kUsbPathCapacity];
-    int count;
-};
+using velmora::DevicePathList;
 
 // Fills the list with the paths of the present USB printers, in enumeration
 // order.  Returns 0 when the enumeration cannot start, else 1 (the count
@@ -30,7 +27,7 @@ int EnumUsbPrinterPaths(DevicePathList &list) {
     if (set == INVALID_HANDLE_VALUE) return 0;
 
     SP_DEVICE_INTERFACE_DETAIL_DATA_A *detail = nullptr;
-    for (DWORD index = 0; list.count < static_cast<int>(velmora::kUsbMaxPaths); ++index) {
+    for (DWORD index = 0; !list.Full(); ++index) {
         SP_DEVICE_INTERFACE_DATA data = {};
         data.cbSize = sizeof data;
         if (!SetupDiEnumDeviceInterfaces(set, nullptr, &kUsbPrintInterface, index, &data)) break;
@@ -44,11 +41,7 @@ int EnumUsbPrinterPaths(DevicePathList &list) {
         SP_DEVINFO_DATA info = {};
         info.cbSize = sizeof info;
         if (!SetupDiGetDeviceInterfaceDetailA(set, &data, detail, required, nullptr, &info)) break;
-        std::size_t length = strnlen(detail->DevicePath, required - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath));
-        if (length >= velmora::kUsbPathCapacity) continue;  // no room: skip this one
-        std::memcpy(list.paths[list.count], detail->DevicePath, length);
-        list.paths[list.count][length] = '\0';
-        ++list.count;
+        list.Add(detail->DevicePath, required - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath));
     }
     std::free(detail);
     SetupDiDestroyDeviceInfoList(set);

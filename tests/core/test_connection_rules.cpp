@@ -91,6 +91,23 @@ TEST(UsbPath, IdsFromRecordedDevicePaths) {
     EXPECT_FALSE(UsbPathMatches(path, 0x0483, 0x5721));
 }
 
+TEST(UsbPath, DeviceListKeepsItsBounds) {
+    static DevicePathList list;  // 67 KB: kept off the test's stack
+    list.count = 0;
+    std::string fits(259, 'p'), tooLong(260, 'q');
+    EXPECT_TRUE(list.Add(fits.c_str(), fits.size()));
+    EXPECT_STREQ(list.paths[0], fits.c_str());
+    EXPECT_FALSE(list.Add(tooLong.c_str(), tooLong.size()));  // skipped, not cut
+    EXPECT_EQ(list.count, 1);
+    EXPECT_TRUE(list.Add("ab\0cd", 5));  // stops at a NUL inside the given length
+    EXPECT_STREQ(list.paths[1], "ab");
+    while (list.Add("x", 1)) {
+    }
+    EXPECT_EQ(list.count, 260);
+    EXPECT_TRUE(list.Full());
+    EXPECT_FALSE(list.Add("y", 1));
+}
+
 TEST(Errors, MessagesAndLengths) {
     const struct {
         int code;
