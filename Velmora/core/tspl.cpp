@@ -107,10 +107,10 @@ Command Refuse(int error) noexcept { return Command{error, {}}; }
 // The one composer: the lines in order, each with or without its
 // terminator, in a text allocated once for its exact length plus `spare`
 // bytes that the caller appends after it.
-Command Compose(std::initializer_list<LineSpec> lines, bool terminate, std::size_t spare) noexcept {
+Command Compose(std::initializer_list<LineDef> lines, bool terminate, std::size_t spare) noexcept {
     std::size_t total = 0;
     bool fits = Add(total, spare);
-    for (const LineSpec &line : lines) {
+    for (const LineDef &line : lines) {
         fits = fits && Add(total, line.keyword.size() + (terminate ? kTerminator.size() : 0));
         // one blank after the keyword, then a comma between parameters
         if (line.params.size() > 0) fits = fits && Add(total, line.params.size());
@@ -123,7 +123,7 @@ Command Compose(std::initializer_list<LineSpec> lines, bool terminate, std::size
     try {
         Command c;
         c.bytes.reserve(total);
-        for (const LineSpec &line : lines) {
+        for (const LineDef &line : lines) {
             c.bytes += line.keyword;
             char separator = ' ';
             for (const Param &p : line.params) {
@@ -156,7 +156,7 @@ Command Line(std::string_view keyword, std::initializer_list<Param> params) noex
     return Compose({{keyword, params}}, true, 0);
 }
 
-Command Lines(std::initializer_list<LineSpec> lines) noexcept { return Compose(lines, true, 0); }
+Command Lines(std::initializer_list<LineDef> lines) noexcept { return Compose(lines, true, 0); }
 
 Command Fields(std::string_view keyword, std::initializer_list<Param> params) noexcept {
     return Compose({{keyword, params}}, false, 0);

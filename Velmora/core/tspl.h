@@ -56,7 +56,7 @@ struct Param {
 inline constexpr std::string_view kTerminator = "\n\r";
 
 // One command line: its keyword and its parameters.
-struct LineSpec {
+struct LineDef {
     std::string_view keyword;
     std::initializer_list<Param> params;
 };
@@ -68,7 +68,7 @@ Command Line(std::string_view keyword, std::initializer_list<Param> params) noex
 
 // Several lines composed into one text, each with its own terminator; the
 // first refused parameter refuses the whole.
-Command Lines(std::initializer_list<LineSpec> lines) noexcept;
+Command Lines(std::initializer_list<LineDef> lines) noexcept;
 
 // The text of Line without the terminator.
 Command Fields(std::string_view keyword, std::initializer_list<Param> params) noexcept;
