@@ -34,8 +34,8 @@ int SendComposed(int printer, Compose compose) {
     }
 }
 
-// How many tab positions the frame takes from the caller's list: the
-// 64-bit library has always taken eight, the 32-bit one four.
+// How many tab positions the frame takes from the caller's list: eight in
+// the 64-bit library, four in the 32-bit one.
 constexpr std::size_t kTabPositions = sizeof(void *) >= 8 ? esc::kTabPositionsWide : esc::kTabPositionsNarrow;
 
 }  // namespace
@@ -95,8 +95,8 @@ extern "C" int VELMORA_CALL SetBarCodeWidth(int printer, int width) { return Sen
 extern "C" int VELMORA_CALL SetBarCodeText(int printer, int position) {
     return Send(printer, esc::SetBarCodeText(position));
 }
-// The printers this library drives have no command for a horizontal barcode
-// position: every value is refused and nothing is sent.
+// No horizontal barcode position is offered: every value is refused and
+// nothing is sent.
 extern "C" int VELMORA_CALL SetBarCodeHposition(int /*printer*/, int /*position*/) { return velmora::kBadArgument; }
 extern "C" int VELMORA_CALL PrintBarCode(int printer, int counted, int symbology, int length, const char *data) {
     return SendComposed(printer, [&] { return esc::PrintBarCode(counted, symbology, length, data); });
