@@ -1,0 +1,54 @@
+// Control identifiers of the demonstration program's window.  The test
+// probe (probe.cpp) finds controls by these numbers.
+#pragma once
+
+namespace orvandel::id {
+
+// Connection group and page control (children of the main window).
+enum : int {
+    ConnectionGroup = 100,
+    PortLabel,
+    NetLabel,
+    PortCombo,      // cbbUSB
+    OpenButton,     // btnSwitch
+    CloseButton,    // btnClose
+    NetAddress,     // edtNetIP
+    OpenNetButton,  // btnNet
+    Pages,          // pgc1
+    ReceiptPage,    // ts1
+    LabelPage,      // ts2
+};
+
+// Receipt page.
+enum : int {
+    Memo = 200,      // Memo1
+    HexCheck,        // chk1
+    SendButton,      // btn1
+    LoadBitmapButton,  // Button1
+    PrintBitmapButton, // Button2
+    Picture,         // img1
+};
+
+// Label page: group boxes, then each group's fields and buttons.
+enum : int {
+    PageGroup = 300,  // grp2
+    LineGroup,        // grp3
+    RectGroup,        // GroupBox6
+    TextGroup,        // GroupBox7
+    BarcodeGroup,     // GroupBox8
+    QrGroup,          // GroupBox9
+    PictureGroup,     // GroupBox1
+
+    PageWidth = 320, PageHeight, PageGap, SetPageButton,
+    Speed, Density, Direction, SetParamButton,
+    LineWidth, LineHeight, LineX, LineY, DrawLineButton,
+    RectX1, RectY1, RectX2, RectY2, DrawRectButton, RectThickness,
+    TextX, TextY, TextFont, TextRotation, TextXMulti, TextYMulti, TextContent, DrawTextButton,
+    BarX, BarY, BarType, BarHeight, BarRotation, BarNarrow, BarWide, BarContent, DrawBarButton,
+    BarReadable,
+    QrX, QrY, QrLevel, QrMode, QrRotation, QrContent, DrawQrButton, QrModel, QrMask, QrCellWidth,
+    PicturePath, PictureX, PictureY, LoadPictureButton, PrintLabelButton, DrawPictureButton,
+    FirstFieldLabel = 400,  // the static labels beside the fields, numbered from here
+};
+
+}  // namespace orvandel::id

@@ -1,0 +1,96 @@
+// The demonstration program's window: the state it keeps and the two pages
+// of its page control.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+#include "connection.h"
+#include "ui.h"
+
+namespace orvandel {
+
+// What the program keeps while it runs.
+struct Session {
+    Session();
+    // The connection every library call goes to.
+    Connection connection;
+    // The open-file dialog that both pages share.
+    BitmapDialog openDialog;
+
+    int printer() const { return connection.handle(); }
+};
+
+// A page of the page control: a plain child window of the tab control that
+// holds the page's controls and receives their notifications.
+class Page {
+public:
+    Page(Session &session, const Fonts &fonts) : session_(session), fonts_(fonts) {}
+    virtual ~Page() = default;
+    Page(const Page &) = delete;
+    Page &operator=(const Page &) = delete;
+
+    // Creates the page inside the tab control's display area `area`.
+    void Create(HWND tabs, const RECT &area, int id);
+    HWND hwnd() const { return hwnd_; }
+
+protected:
+    virtual void Populate(const Layout &layout) = 0;
+    virtual void OnCommand(int id, int code) = 0;
+    HWND Item(int id) const { return GetDlgItem(hwnd_, id); }
+    HWND Owner() const { return GetAncestor(hwnd_, GA_ROOT); }
+
+    Session &session_;
+    const Fonts &fonts_;
+
+private:
+    friend void RegisterPageClasses(HINSTANCE instance);
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    HWND hwnd_ = nullptr;
+};
+
+// "EOS/POS": raw bytes typed as text or hexadecimal, and a bitmap.
+class ReceiptPage : public Page {
+public:
+    using Page::Page;
+
+private:
+    void Populate(const Layout &layout) override;
+    void OnCommand(int id, int code) override;
+    void Send();
+    void ChooseBitmap();
+    void PrintBitmap();
+
+    std::wstring bitmapPath_;
+};
+
+// "TSPL": a label composed one command at a time.
+class LabelPage : public Page {
+public:
+    using Page::Page;
+
+private:
+    void Populate(const Layout &layout) override;
+    void OnCommand(int id, int code) override;
+    void SetPage();
+    void SetPrintParameters();
+    void DrawLine();
+    void DrawRectangle();
+    void DrawLabelText();
+    void DrawBarcode();
+    void DrawQrCode();
+    void LoadPicture();
+    void DrawPicture();
+    void PrintLabel();
+};
+
+// Registers the window classes of the pages and of the picture box.
+void RegisterPageClasses(HINSTANCE instance);
+
+// The picture box: a child window of class kPictureClass that stretches its
+// bitmap over its whole area, proportions not kept.  Loads the bitmap file
+// `path` into it; on failure the box keeps its picture and false returns.
+extern const wchar_t kPictureClass[];
+bool ShowPicture(HWND box, const std::wstring &path);
+
+}  // namespace orvandel

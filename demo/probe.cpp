@@ -1,0 +1,231 @@
+// orvandel_probe: a test helper that reads the demonstration program's
+// window from outside, as an end-to-end test under Wine needs it: where its
+// controls are on the screen, what they show, and what a dialog or message
+// box says.  Output is UTF-8, one record a line, fields separated by blanks
+// with the text last; backslash, CR, LF and tab in texts are escaped.
+//
+//   orvandel_probe layout [TIMEOUT_MS]   the main window, the control with the
+//                                        keyboard focus and every control
+//   orvandel_probe dialog [TIMEOUT_MS]   the first dialog box shown (message box,
+//                                        file dialog), then waits until it is gone
+//   orvandel_probe close  [TIMEOUT_MS]   asks the main window to close, waits for it
+//
+// Exit status: 0 done, 2 usage, 3 nothing found in time.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+const wchar_t kMainClass[] = L"OrvandelMain";
+const wchar_t kMainTitle[] = L"TestDemo";
+constexpr DWORD kPollMs = 50;
+
+std::string Utf8(const std::wstring &text) {
+    if (text.empty()) return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                         nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+std::string Escaped(const std::wstring &text) {
+    std::string out;
+    for (char c : Utf8(text)) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\r': out += "\\r"; break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::wstring ClassOf(HWND hwnd) {
+    wchar_t name[256] = {};
+    GetClassNameW(hwnd, name, 256);
+    return name;
+}
+
+std::wstring TextOf(HWND hwnd) {
+    // WM_GETTEXT reaches into the other process; the system copies the text back.
+    const LRESULT length = SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const LRESULT copied = SendMessageW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(copied));
+    return text;
+}
+
+void Print(const std::string &line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+std::string Rect(const RECT &r) {
+    return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + " " +
+           std::to_string(r.bottom - r.top);
+}
+
+// A message whose answer the target writes into memory: the memory is lent
+// from the target's own address space.
+template <typename T>
+bool AskRemote(HWND hwnd, UINT msg, WPARAM wParam, T *out) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (!process) return false;
+    bool ok = false;
+    if (void *remote = VirtualAllocEx(process, nullptr, sizeof(T), MEM_COMMIT, PAGE_READWRITE)) {
+        if (WriteProcessMemory(process, remote, out, sizeof(T), nullptr) &&
+            SendMessageW(hwnd, msg, wParam, reinterpret_cast<LPARAM>(remote)) &&
+            ReadProcessMemory(process, remote, out, sizeof(T), nullptr))
+            ok = true;
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    CloseHandle(process);
+    return ok;
+}
+
+// "control ID X Y W H VISIBLE ENABLED STATE CLASS TEXT": STATE is the check
+// state of a button, the chosen item of a list or tab control, else -1.
+void PrintControl(HWND hwnd) {
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    const std::wstring cls = ClassOf(hwnd);
+    LRESULT state = -1;
+    if (cls == WC_BUTTONW) {
+        const LONG type = GetWindowLongW(hwnd, GWL_STYLE) & BS_TYPEMASK;
+        if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX) state = SendMessageW(hwnd, BM_GETCHECK, 0, 0);
+    } else if (cls == WC_COMBOBOXW) {
+        state = SendMessageW(hwnd, CB_GETCURSEL, 0, 0);
+    } else if (cls == WC_TABCONTROLW) {
+        state = SendMessageW(hwnd, TCM_GETCURSEL, 0, 0);
+    }
+    Print("control " + std::to_string(GetDlgCtrlID(hwnd)) + " " + Rect(r) + " " +
+          (IsWindowVisible(hwnd) ? "1 " : "0 ") + (IsWindowEnabled(hwnd) ? "1 " : "0 ") + std::to_string(state) +
+          " " + Escaped(cls) + " " + Escaped(TextOf(hwnd)));
+    if (cls == WC_TABCONTROLW) {
+        const int count = static_cast<int>(SendMessageW(hwnd, TCM_GETITEMCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            RECT item{};
+            if (!AskRemote(hwnd, TCM_GETITEMRECT, i, &item)) continue;
+            MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT *>(&item), 2);
+            Print("tab " + std::to_string(i) + " " + Rect(item));
+        }
+    }
+}
+
+BOOL CALLBACK PrintEach(HWND hwnd, LPARAM) {
+    PrintControl(hwnd);
+    return TRUE;
+}
+
+void PrintChildren(HWND parent) { EnumChildWindows(parent, PrintEach, 0); }
+
+struct Search {
+    const wchar_t *cls;
+    const wchar_t *title;  // nullptr: any
+    HWND found;
+};
+
+BOOL CALLBACK Match(HWND hwnd, LPARAM param) {
+    auto *s = reinterpret_cast<Search *>(param);
+    if (!IsWindowVisible(hwnd) || ClassOf(hwnd) != s->cls) return TRUE;
+    if (s->title && TextOf(hwnd) != s->title) return TRUE;
+    s->found = hwnd;
+    return FALSE;
+}
+
+HWND FindVisibleTopLevel(const wchar_t *cls, const wchar_t *title) {
+    Search search{cls, title, nullptr};
+    EnumWindows(Match, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+template <typename Find>
+HWND WaitFor(Find find, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (HWND hwnd = find()) return hwnd;
+        if (GetTickCount() - start >= timeoutMs) return nullptr;
+        Sleep(kPollMs);
+    }
+}
+
+bool WaitGone(HWND hwnd, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    while (IsWindow(hwnd) && IsWindowVisible(hwnd)) {
+        if (GetTickCount() - start >= timeoutMs) return false;
+        Sleep(kPollMs);
+    }
+    return true;
+}
+
+HWND MainWindow(DWORD timeoutMs) {
+    return WaitFor([] { return FindVisibleTopLevel(kMainClass, kMainTitle); }, timeoutMs);
+}
+
+int Layout(DWORD timeoutMs) {
+    HWND main = MainWindow(timeoutMs);
+    if (!main) return 3;
+    RECT window, client;
+    GetWindowRect(main, &window);
+    GetClientRect(main, &client);
+    MapWindowPoints(main, nullptr, reinterpret_cast<POINT *>(&client), 2);
+    Print("window " + Rect(client) + " " + Rect(window) + " " + Escaped(TextOf(main)));
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof(thread);
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &thread) && thread.hwndFocus)
+        Print("focus " + std::to_string(GetDlgCtrlID(thread.hwndFocus)));
+    PrintChildren(main);
+    Print("end");
+    return 0;
+}
+
+int Dialog(DWORD timeoutMs) {
+    HWND box = WaitFor([] { return FindVisibleTopLevel(L"#32770", nullptr); }, timeoutMs);
+    if (!box) return 3;
+    RECT r;
+    GetWindowRect(box, &r);
+    Print("dialog " + Rect(r) + " " + Escaped(TextOf(box)));
+    PrintChildren(box);
+    Print("end");
+    if (!WaitGone(box, timeoutMs)) return 3;
+    Print("gone");
+    return 0;
+}
+
+int Close(DWORD timeoutMs) {
+    HWND main = MainWindow(timeoutMs);
+    if (!main) return 3;
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    return WaitGone(main, timeoutMs) ? 0 : 3;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t **argv) {
+    _setmode(_fileno(stdout), _O_BINARY);  // lines end in LF alone
+    if (argc < 2) {
+        std::fputs("usage: orvandel_probe layout|dialog|close [TIMEOUT_MS]\n", stderr);
+        return 2;
+    }
+    const std::wstring command = argv[1];
+    const DWORD timeoutMs = argc > 2 ? static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)) : 10000;
+    if (command == L"layout") return Layout(timeoutMs);
+    if (command == L"dialog") return Dialog(timeoutMs);
+    if (command == L"close") return Close(timeoutMs);
+    std::fputs("unknown command\n", stderr);
+    return 2;
+}

@@ -1,0 +1,658 @@
+#!/usr/bin/python3
+"""End-to-end test of the demonstration program under Xvfb and Wine.
+
+Starts Orvandel.exe on its own X server with LPT1 mapped to a file, drives
+it like a user with xdotool (mouse clicks at the controls' screen positions,
+keyboard, clipboard), reads its window and message boxes with the helper
+orvandel_probe.exe, and checks the bytes that reach LPT1 and a loopback
+network printer on TCP port 9100.  Screenshots of both pages are kept in
+the artifacts directory and copied to the out directory.
+
+Exit status: 0 passed, 1 failed, 77 skipped (the program cannot run here).
+"""
+import argparse
+import os
+import queue
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "demo"))
+import gui_prefix  # noqa: E402
+
+NOTICE = "提示"
+HEX_ERROR = "字符窗口数据不是有效的十六进制值！"
+NET_PORT = 9100
+
+# Control identifiers (demo/control_ids.h).
+CONNECTION_GROUP, PORT_COMBO, OPEN, CLOSE, NET_ADDRESS, OPEN_NET, PAGES, RECEIPT_PAGE, LABEL_PAGE = (
+    100, 103, 104, 105, 106, 107, 108, 109, 110)
+MEMO, HEX_CHECK, SEND, LOAD_BITMAP, PRINT_BITMAP, PICTURE = 200, 201, 202, 203, 204, 205
+(PAGE_WIDTH, PAGE_HEIGHT, PAGE_GAP, SET_PAGE, SPEED, DENSITY, DIRECTION, SET_PARAM,
+ LINE_WIDTH, LINE_HEIGHT, LINE_X, LINE_Y, DRAW_LINE,
+ RECT_X1, RECT_Y1, RECT_X2, RECT_Y2, DRAW_RECT, RECT_THICKNESS,
+ TEXT_X, TEXT_Y, TEXT_FONT, TEXT_ROTATION, TEXT_XMULTI, TEXT_YMULTI, TEXT_CONTENT, DRAW_TEXT,
+ BAR_X, BAR_Y, BAR_TYPE, BAR_HEIGHT, BAR_ROTATION, BAR_NARROW, BAR_WIDE, BAR_CONTENT, DRAW_BAR, BAR_READABLE,
+ QR_X, QR_Y, QR_LEVEL, QR_MODE, QR_ROTATION, QR_CONTENT, DRAW_QR, QR_MODEL, QR_MASK, QR_CELL_WIDTH,
+ PICTURE_PATH, PICTURE_X, PICTURE_Y, LOAD_PICTURE, PRINT_LABEL, DRAW_PICTURE) = range(320, 373)
+
+# What the window shows at start: (control, text, chosen item or check state; None: not checked).
+DEFAULTS = [
+    (CONNECTION_GROUP, "设备连接", None), (PORT_COMBO, "USB", 8), (OPEN, "打开", None), (CLOSE, "关闭", None),
+    (OPEN_NET, "打开网口", None), (PAGES, "", 0),
+    (MEMO, "", None), (HEX_CHECK, "十六进制", 0), (SEND, "发送", None), (LOAD_BITMAP, "加载位图", None),
+    (PRINT_BITMAP, "打印位图", None),
+    (300, "页面设置设置", None), (301, "线", None), (302, "矩形", None), (303, "文字", None), (304, "一维码", None),
+    (305, "二维码", None), (306, "图片与打印", None),
+    (PAGE_WIDTH, "40", None), (PAGE_HEIGHT, "30", None), (PAGE_GAP, "2", None), (SET_PAGE, "设置页面", None),
+    (SPEED, "3.0", 2), (DENSITY, "12", 12), (DIRECTION, "1", 1), (SET_PARAM, "设置打印参数", None),
+    (LINE_WIDTH, "320", None), (LINE_HEIGHT, "5", None), (LINE_X, "0", None), (LINE_Y, "130", None),
+    (DRAW_LINE, "画线条", None),
+    (RECT_X1, "170", None), (RECT_Y1, "0", None), (RECT_X2, "320", None), (RECT_Y2, "50", None),
+    (DRAW_RECT, "画矩形", None), (RECT_THICKNESS, "5", None),
+    (TEXT_X, "180", None), (TEXT_Y, "10", None), (TEXT_FONT, "1-8x12", 0), (TEXT_ROTATION, "0", 0),
+    (TEXT_XMULTI, "3", 2), (TEXT_YMULTI, "3", 2), (TEXT_CONTENT, "54321", None), (DRAW_TEXT, "画文字", None),
+    (BAR_X, "50", None), (BAR_Y, "140", None), (BAR_TYPE, "EAN13", 8), (BAR_HEIGHT, "60", None),
+    (BAR_ROTATION, "0", 0), (BAR_NARROW, "2", None), (BAR_WIDE, "4", None), (BAR_CONTENT, "123456789012", None),
+    (DRAW_BAR, "画一维码", None), (BAR_READABLE, "人眼可见", 1),
+    (QR_X, "10", None), (QR_Y, "0", None), (QR_LEVEL, "L", 0), (QR_MODE, "A", 0), (QR_ROTATION, "0", 0),
+    (QR_CONTENT, "123456789", None), (DRAW_QR, "画二维码", None), (QR_MODEL, "M1", 0), (QR_MASK, "S0", 0),
+    (QR_CELL_WIDTH, "6", 5),
+    (PICTURE_PATH, "", None), (PICTURE_X, "270", None), (PICTURE_Y, "70", None), (LOAD_PICTURE, "加载位图", None),
+    (PRINT_LABEL, "打印", None), (DRAW_PICTURE, "画图片", None),
+]
+
+# Every label button with the defaults: what reaches the printer and the result shown.
+LABEL_BUTTONS = [
+    (SET_PAGE, b"SIZE 40mm,30mm\n\rGAP 2mm,0mm\n\r" + b"CLS\n\r", "1"),
+    (SET_PARAM, b"SPEED 3.0\n\rDENSITY 12\n\rDIRECTION 1\n\r", "1"),
+    (DRAW_LINE, b"BAR 0,130,320,5\n\r", "1"),
+    (DRAW_RECT, b"BOX 170,0,320,50,5\n\r", "1"),
+    (DRAW_TEXT, b'TEXT 180,10,"1",0,3,3,"54321"\n\r', "1"),
+    (DRAW_BAR, b'BARCODE 50,140,"EAN13",60,1,0,2,4,"123456789012"\n\r', "1"),
+    (DRAW_QR, b'QRCODE 10,0,L,6,A,0,M1,S0,"123456789"\n\r', "1"),
+    (DRAW_PICTURE, b"", "-3"),  # no picture chosen: the library finds no file
+    (PRINT_LABEL, b"PRINT 1,1\n\r", "1"),
+]
+
+
+def unescape(text):
+    out, i = [], 0
+    while i < len(text):
+        if text[i] == "\\" and i + 1 < len(text):
+            out.append({"\\": "\\", "r": "\r", "n": "\n", "t": "\t"}.get(text[i + 1], text[i + 1]))
+            i += 2
+        else:
+            out.append(text[i])
+            i += 1
+    return "".join(out)
+
+
+class Control:
+    def __init__(self, fields):
+        self.id, self.x, self.y, self.w, self.h = (int(f) for f in fields[:5])
+        self.visible, self.enabled, self.state = fields[5] == "1", fields[6] == "1", int(fields[7])
+        self.cls = fields[8]
+        self.text = unescape(fields[9]) if len(fields) > 9 else ""
+
+    def centre(self):
+        return self.x + self.w // 2, self.y + self.h // 2
+
+
+def parse_records(lines):
+    """{'window'|'dialog': fields, 'controls': {id: Control}, 'tabs': {i: rect}}"""
+    found = {"controls": {}, "tabs": {}, "all": []}
+    for line in lines:
+        kind, _, rest = line.partition(" ")
+        if kind in ("window", "dialog"):
+            parts = rest.split(" ", 8 if kind == "window" else 4)
+            found[kind] = parts
+        elif kind == "control":
+            control = Control(rest.split(" ", 9))
+            found["all"].append(control)
+            found["controls"].setdefault(control.id, control)
+        elif kind == "focus":
+            found["focus"] = int(rest)
+        elif kind == "tab":
+            i, x, y, w, h = (int(f) for f in rest.split(" "))
+            found["tabs"][i] = (x, y, w, h)
+    return found
+
+
+class Failed(Exception):
+    pass
+
+
+class Test:
+    def __init__(self, args):
+        self.args = args
+        self.failures = []
+        self.prefix = os.path.abspath(args.prefix)
+        self.wine_run = os.path.join(args.source_dir, "cmake", "wine-run")
+        self.lpt1 = self.prefix + ".rig/lpt1.out"
+        self.expected_lpt = b""
+        self.xvfb = self.program = self.clipboard = None
+        self.env = None
+        self.started = time.time()
+        self.places = {}
+
+    # ---------------------------------------------------------- bookkeeping
+    def check(self, condition, what):
+        if not condition:
+            self.failures.append(what)
+            print("FAIL:", what, flush=True)
+        return condition
+
+    def step(self, what):
+        print("-- %5.1f s  %s" % (time.time() - self.started, what), flush=True)
+
+    # ---------------------------------------------------------- the screen
+    def start_screen(self):
+        read, write = os.pipe()
+        # -displayfd: the server picks a free display number and writes it to the pipe.
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x800x24", "-nolisten",
+                                      "tcp"], pass_fds=(write,), stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=open(self.artifact("xvfb.log"), "wb"))
+        os.close(write)
+        number = b""
+        deadline = time.time() + 20
+        while not number.endswith(b"\n") and time.time() < deadline:
+            chunk = os.read(read, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read)
+        if not number.strip():
+            raise Failed("Xvfb did not start")
+        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip(), LC_ALL="C.UTF-8", LANG="C.UTF-8")
+        self.env.pop("LANGUAGE", None)
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *args], env=self.env, check=True, stdin=subprocess.DEVNULL)
+
+    def click(self, control):
+        x, y = control.centre() if isinstance(control, Control) else control
+        self.xdotool("mousemove", str(x), str(y), "click", "1")
+
+    def screenshot(self, name, frame):
+        path = self.artifact(name)
+        x, y, w, h = (int(v) for v in frame)
+        subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", path],
+                       env=self.env, check=True, stdin=subprocess.DEVNULL)
+        os.makedirs(self.args.out, exist_ok=True)
+        shutil.copy(path, os.path.join(self.args.out, name))
+        print("screenshot:", path, flush=True)
+
+    def failure_screenshot(self):
+        path = self.artifact("failure.png")
+        subprocess.run(["import", "-window", "root", path], env=self.env, stdin=subprocess.DEVNULL)
+        print("screen at the failure:", path, flush=True)
+
+    def paste(self, text):
+        """Puts text on the clipboard and pastes it (typing would garble non-ASCII text)."""
+        clip = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard"], env=self.env, stdin=subprocess.PIPE,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        clip.stdin.write(text.encode())
+        clip.stdin.close()
+        time.sleep(0.3)
+        self.xdotool("key", "ctrl+v")
+        time.sleep(0.3)
+        clip.terminate()
+        clip.wait()
+
+    # ---------------------------------------------------------- the program
+    def artifact(self, name):
+        return os.path.join(self.args.artifacts, name)
+
+    def wine(self, *argv):
+        return [self.wine_run, self.prefix, self.args.arch, *argv]
+
+    def probe(self, *argv, timeout=60):
+        try:
+            result = subprocess.run(self.wine(self.args.probe, *argv), env=self.env, capture_output=True,
+                                    stdin=subprocess.DEVNULL, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failed("the probe %s did not answer in %d s" % (" ".join(argv), timeout))
+        return result.returncode, result.stdout.decode("utf-8", "replace").splitlines()
+
+    def layout(self):
+        status, lines = self.probe("layout", "20000")
+        if status != 0:
+            raise Failed("the window TestDemo was not found (probe status %d)" % status)
+        return parse_records(lines)
+
+    def control(self, cid):
+        return self.layout()["controls"][cid]
+
+    def press(self, cid):
+        """Clicks a control.  Controls never move, so their first known place serves."""
+        if cid not in self.places:
+            self.places.update(self.layout()["controls"])
+        self.click(self.places[cid])
+
+    def wait_for(self, cid, predicate, what, timeout=5.0):
+        deadline = time.time() + timeout
+        while True:
+            control = self.control(cid)
+            if predicate(control):
+                return control
+            if time.time() > deadline:
+                self.check(False, "%s (control %d shows %r)" % (what, cid, control.text))
+                return control
+            time.sleep(0.2)
+
+    def dialog(self, action, timeout=15.0, respond=None):
+        """Runs action, then waits for the dialog box it opens; respond(box)
+        closes it (default: click OK).  Returns (caption, text, box)."""
+        probe = subprocess.Popen(self.wine(self.args.probe, "dialog", str(int(timeout * 1000))), env=self.env,
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                 stderr=open(self.artifact("probe.log"), "ab"))
+        lines = queue.Queue()
+        threading.Thread(target=lambda: [lines.put(l.decode("utf-8", "replace").rstrip("\r\n"))
+                                         for l in probe.stdout] + [lines.put(None)], daemon=True).start()
+        action()
+        got = []
+        deadline = time.time() + timeout + 5
+        while True:
+            try:
+                line = lines.get(timeout=max(0.1, deadline - time.time()))
+            except queue.Empty:
+                line = None
+            if line is None:
+                probe.kill()
+                status = probe.wait()
+                raise Failed("no dialog box appeared (probe status %s, said %r)" % (status, got))
+            if line == "end":
+                break
+            got.append(line)
+        box = parse_records(got)
+        caption = unescape(box["dialog"][4]) if len(box["dialog"]) > 4 else ""
+        text = box["controls"][65535].text if 65535 in box["controls"] else ""
+        if respond:
+            respond(box)
+        else:
+            self.click(box["controls"][1])  # OK
+        try:
+            probe.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            probe.kill()
+            probe.wait()
+            raise Failed("the dialog box %r did not close" % caption)
+        return caption, text, box
+
+    def no_dialog(self, action, within=1.5):
+        action()
+        status, _ = self.probe("dialog", str(int(within * 1000)))
+        return status == 3
+
+    def result_box(self, press, what):
+        caption, text, _ = self.dialog(lambda: self.press(press))
+        self.check(caption == NOTICE, "%s: the result box is captioned %r" % (what, caption))
+        return text
+
+    def lpt_bytes(self):
+        with open(self.lpt1, "rb") as f:
+            return f.read()
+
+    def expect_lpt(self, added, what):
+        """Checks what reached LPT1 since the last check."""
+        before = self.expected_lpt
+        got = self.lpt_bytes()
+        if got[:len(before)] != before:
+            self.check(False, "%s: what LPT1 had received before changed" % what)
+        else:
+            self.check(got[len(before):] == added, "%s: LPT1 received %r, expected %r"
+                       % (what, got[len(before):], added))
+        self.expected_lpt = got  # later checks see only their own bytes
+
+    def type_into(self, cid, text, check_text=None):
+        """Replaces a field's text by typing; waits until the window shows it."""
+        self.press(cid)
+        self.xdotool("key", "ctrl+a", "BackSpace")
+        lines = text.split("\n")
+        for i, line in enumerate(lines):
+            if line:
+                self.xdotool("type", "--delay", "15", line)
+            if i + 1 < len(lines):
+                self.xdotool("key", "Return")
+        want = check_text if check_text is not None else text.replace("\n", "\r\n")
+        self.wait_for(cid, lambda c: c.text == want, "typing %r" % text)
+
+    def choose_item(self, cid, index):
+        """Opens a drop-down list with a click and picks an item with the keyboard."""
+        self.press(cid)
+        keys = ["Home"] + ["Down"] * index + ["Return"]
+        self.xdotool("key", "--delay", "30", *keys)
+        self.wait_for(cid, lambda c: c.state == index, "choosing item %d" % index)
+
+    def set_check(self, cid, checked):
+        if (self.control(cid).state == 1) != checked:
+            self.press(cid)
+        self.wait_for(cid, lambda c: (c.state == 1) == checked, "setting the check box")
+
+    def tab_order(self, start, sequence):
+        """Clicks `start`, then presses Tab once for each control of `sequence`."""
+        self.press(start)
+        for cid in sequence:
+            self.xdotool("key", "Tab")
+            focus = self.layout().get("focus")
+            if not self.check(focus == cid, "Tab moves from %s to %d (got %s)" % (start, cid, focus)):
+                return
+            start = cid
+
+    def show_page(self, index):
+        tab = self.layout()["tabs"][index]
+        self.click((tab[0] + tab[2] // 2, tab[1] + tab[3] // 2))
+        page = (RECEIPT_PAGE, LABEL_PAGE)[index]
+        self.wait_for(page, lambda c: c.visible, "showing page %d" % index)
+
+    # ---------------------------------------------------------- the picture
+    def write_picture(self):
+        """A 40 x 24 picture of black and white squares, as a 24-bit bitmap.
+        Returns its path and its monochrome rows (set bit = black, top first)."""
+        width, height = 40, 24
+        black = [[((x // 8) + (y // 8)) % 2 == 0 or x in (0, width - 1) for x in range(width)] for y in range(height)]
+        stride = (width * 3 + 3) & ~3
+        pixels = b""
+        for row in reversed(black):  # bottom-up
+            line = b"".join(b"\x00\x00\x00" if b else b"\xff\xff\xff" for b in row)
+            pixels += line + b"\x00" * (stride - len(line))
+        header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+        info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+        path = self.artifact("picture.bmp")
+        with open(path, "wb") as f:
+            f.write(header + info + pixels)
+        mono = b""
+        for row in black:
+            for i in range(0, width, 8):
+                byte = 0
+                for bit, b in enumerate(row[i:i + 8]):
+                    if b:
+                        byte |= 0x80 >> bit
+                mono += bytes([byte])
+        return path, width, height, mono
+
+    def choose_file(self, press, path):
+        """Presses a load button and chooses `path` in the open-file dialog."""
+        windows_path = "Z:" + path.replace("/", "\\")
+
+        def respond(box):
+            edits = [c for c in box["all"] if c.cls == "Edit" and c.visible]
+            if edits:
+                self.click(edits[0])
+                self.xdotool("key", "ctrl+a")
+            self.xdotool("type", "--delay", "10", windows_path)
+            self.xdotool("key", "Return")
+
+        caption, _, box = self.dialog(lambda: self.press(press), respond=respond)
+        filters = [c.text for c in box["all"] if c.cls == "ComboBox" and c.text.startswith("位图文件")]
+        self.check(filters, "the open-file dialog offers the filter 位图文件 (got %r)"
+                   % [c.text for c in box["all"] if c.cls == "ComboBox"])
+        return windows_path
+
+    def cancel_file_dialog(self, press):
+        self.dialog(lambda: self.press(press), respond=lambda box: self.xdotool("key", "Escape"))
+
+    # ---------------------------------------------------------- the run
+    def run(self):
+        os.makedirs(self.args.artifacts, exist_ok=True)
+        self.start_screen()
+        try:
+            # A desktop of this run's own: the probe sees only this program's windows.
+            desktop = "OrvandelTest%d" % os.getpid()
+            gui_prefix.prepare(self.wine_run, self.prefix, self.args.arch, test_desktop=desktop, env=self.env)
+            try:
+                self.start_program()
+                self.scenario()
+            except Exception:
+                self.failure_screenshot()
+                raise
+            finally:
+                self.stop_program()
+                gui_prefix.prepare(self.wine_run, self.prefix, self.args.arch, interactive=True, env=self.env)
+        finally:
+            self.xvfb.terminate()
+            self.xvfb.wait()
+
+    def start_program(self):
+        open(self.lpt1, "wb").close()
+        self.program = subprocess.Popen(self.wine(self.args.program), env=self.env,
+                                        cwd=os.path.dirname(self.args.program), stdin=subprocess.DEVNULL,
+                                        stdout=open(self.artifact("orvandel.log"), "wb"), stderr=subprocess.STDOUT)
+        # Wine creates the program's desktop as the first process on it starts;
+        # the probe joins only once the window shows on the X screen.
+        deadline = time.time() + 60
+        while subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^TestDemo$"], env=self.env,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL).returncode != 0:
+            if self.program.poll() is not None:
+                raise Failed("Orvandel.exe ended at start with status %#x" % (self.program.returncode & 0xFFFFFFFF))
+            if time.time() > deadline:
+                raise Failed("the window TestDemo did not appear")
+            time.sleep(0.2)
+
+    def stop_program(self):
+        if self.program is None:
+            return
+        if self.program.poll() is None:
+            self.probe("close", "5000")
+            try:
+                self.program.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.program.kill()
+                self.program.wait()
+                self.check(False, "the window did not close")
+
+    def scenario(self):
+        self.step("the window as it starts")
+        start = self.layout()
+        window = start["window"]
+        self.check(window[2:4] == ["590", "737"], "client area 590 x 737 (got %s x %s)" % tuple(window[2:4]))
+        self.check(window[8] == "TestDemo", "caption TestDemo (got %r)" % window[8])
+        for cid, text, state in DEFAULTS:
+            control = start["controls"].get(cid)
+            if not self.check(control is not None, "control %d exists" % cid):
+                continue
+            self.check(control.text == text, "control %d shows %r (got %r)" % (cid, text, control.text))
+            if state is not None:
+                self.check(control.state == state, "control %d state %d (got %d)" % (cid, state, control.state))
+        self.check(start["controls"][RECEIPT_PAGE].visible and not start["controls"][LABEL_PAGE].visible,
+                   "the receipt page shows at start")
+        self.check(start["controls"][OPEN].enabled, "打开 is enabled at start")
+        self.check(len(start["tabs"]) == 2, "two pages")
+
+        self.step("tab order of the connection group and the receipt page")
+        self.tab_order(NET_ADDRESS, [OPEN_NET, MEMO, HEX_CHECK, SEND, LOAD_BITMAP, PRINT_BITMAP, PORT_COMBO, OPEN,
+                                     CLOSE, NET_ADDRESS])
+
+        self.step("open LPT1")
+        self.choose_item(PORT_COMBO, 0)
+        self.check(self.control(PORT_COMBO).text == "LPT1", "LPT1 chosen")
+        handle = self.result_box(OPEN, "打开 LPT1")
+        self.check(handle.isdigit(), "打开 LPT1 shows a handle (got %r)" % handle)
+        self.check(not self.control(OPEN).enabled, "打开 greys out after an open")
+
+        self.step("hexadecimal memo")
+        self.type_into(MEMO, "1B 40\n0a 1b 61 01")
+        self.set_check(HEX_CHECK, True)
+        self.check(self.result_box(SEND, "hex send") == "1", "hex send shows 1")
+        self.expect_lpt(b"\x1b\x40\x0a\x1b\x61\x01", "hex send")
+        for memo in ("1B 4", "1G", "1\t2"):
+            if "\t" in memo:  # the Tab key moves on to the next control: paste the tab
+                self.type_into(MEMO, "")
+                self.paste(memo)
+                self.wait_for(MEMO, lambda c: c.text == memo, "pasting %r" % memo)
+            else:
+                self.type_into(MEMO, memo)
+            caption, text, _ = self.dialog(lambda: self.press(SEND))
+            self.check((caption, text) == (NOTICE, HEX_ERROR), "hex memo %r shows the hex error (got %r, %r)"
+                       % (memo, caption, text))
+            self.expect_lpt(b"", "hex memo %r sends nothing" % memo)
+        self.type_into(MEMO, "")
+        self.check(self.result_box(SEND, "empty hex send") == "1", "an empty hex memo makes a zero-byte write")
+        self.expect_lpt(b"", "empty hex memo")
+
+        self.step("text memo")
+        self.set_check(HEX_CHECK, False)
+        self.type_into(MEMO, "Hello\nWorld ")
+        self.press(MEMO)
+        self.xdotool("key", "ctrl+End")
+        self.paste("é中")
+        self.wait_for(MEMO, lambda c: c.text == "Hello\r\nWorld é中", "pasting é中")
+        self.check(self.result_box(SEND, "text send") == "1", "text send shows 1")
+        # The ANSI code page of the C.UTF-8 locale is 1252: é is E9, 中 has no form there.
+        self.expect_lpt(b"Hello\r\nWorld \xe9?\r", "text send")
+
+        self.step("receipt bitmap")
+        self.check(self.result_box(PRINT_BITMAP, "print before load") == "-3", "打印位图 before any load shows -3")
+        self.expect_lpt(b"", "打印位图 before any load")
+        picture, width, height, mono = self.write_picture()
+        self.choose_file(LOAD_BITMAP, picture)
+        self.type_into(MEMO, "1B 40 0A")
+        self.screenshot("demo-receipt.png", self.layout()["window"][4:8])
+        result = self.result_box(PRINT_BITMAP, "打印位图")
+        self.check(result == "1", "打印位图 shows 1 (got %r)" % result)
+        row_bytes = (width + 7) // 8
+        self.expect_lpt(bytes([0x1D, 0x76, 0x30, 0x00, row_bytes, 0, height, 0]) + mono, "打印位图")
+
+        self.step("label page, every button with the defaults")
+        self.show_page(1)
+        self.screenshot("demo-label.png", self.layout()["window"][4:8])
+        for button, sent, shown in LABEL_BUTTONS:
+            name = DEFAULTS_TEXT[button]
+            result = self.result_box(button, name)
+            self.check(result == shown, "%s shows %s (got %r)" % (name, shown, result))
+            self.expect_lpt(sent, name)
+
+        self.step("tab order of the label page")
+        self.tab_order(LINE_WIDTH, [LINE_HEIGHT, LINE_X, LINE_Y, DRAW_LINE, RECT_X1, RECT_Y1, RECT_X2, RECT_Y2,
+                                    DRAW_RECT, RECT_THICKNESS, TEXT_X])
+
+        self.step("label fields")
+        self.choose_item(TEXT_FONT, 9)
+        self.result_box(DRAW_TEXT, "画文字 TSS24")
+        self.expect_lpt(b'TEXT 180,10,"TSS24.BF2",0,3,3,"54321"\n\r', "font TSS24.BF2-简体")
+        self.choose_item(TEXT_FONT, 10)
+        self.result_box(DRAW_TEXT, "画文字 K")
+        self.expect_lpt(b'TEXT 180,10,"K",0,3,3,"54321"\n\r', "font K-韩文")
+        self.set_check(BAR_READABLE, False)
+        self.result_box(DRAW_BAR, "画一维码 without text")
+        self.expect_lpt(b'BARCODE 50,140,"EAN13",60,0,0,2,4,"123456789012"\n\r', "人眼可见 unchecked")
+        self.choose_item(SPEED, 0)
+        self.result_box(SET_PARAM, "speed 1.5")
+        self.expect_lpt(b"SPEED 1.5\n\rDENSITY 12\n\rDIRECTION 1\n\r", "speed item 1.5")
+        self.type_into(PAGE_GAP, "x")
+        caption, text, _ = self.dialog(lambda: self.press(SET_PAGE))
+        self.check(text == "'x' is not a valid integer value", "a letter in 间隙 shows the conversion error (got %r)"
+                   % text)
+        self.expect_lpt(b"", "a letter in 间隙 sends neither SIZE nor CLS")
+        self.type_into(PAGE_GAP, "2")
+
+        self.step("label picture")
+        self.cancel_file_dialog(LOAD_PICTURE)
+        self.check(self.control(PICTURE_PATH).text == "", "cancelling the dialog leaves 文件路径 empty")
+        windows_path = self.choose_file(LOAD_PICTURE, picture)
+        self.wait_for(PICTURE_PATH, lambda c: c.text.lower() == windows_path.lower(),
+                      "文件路径 shows the chosen file")
+        result = self.result_box(DRAW_PICTURE, "画图片")
+        self.check(result == "1", "画图片 shows 1 (got %r)" % result)
+        self.expect_lpt(b"BITMAP 270,70,%d,%d,0," % (row_bytes, height) + bytes(b ^ 0xFF for b in mono), "画图片")
+
+        self.step("network printer")
+        self.network_printer()
+
+    def network_printer(self):
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        deadline = time.time() + 60
+        while True:
+            try:
+                listener.bind(("127.0.0.1", NET_PORT))
+                break
+            except OSError as e:
+                # Another run of this test (another build tree) may hold the port for a few seconds.
+                if time.time() > deadline:
+                    self.check(False, "cannot listen on 127.0.0.1:%d for the network printer: %s" % (NET_PORT, e))
+                    listener.close()
+                    return
+                time.sleep(0.5)
+        listener.listen(1)
+        listener.settimeout(10)
+        try:
+            self.show_page(0)
+            self.type_into(NET_ADDRESS, "127.0.0.1")
+            handle = self.result_box(OPEN_NET, "打开网口")
+            self.check(handle.isdigit(), "打开网口 shows a handle (got %r)" % handle)
+            peer, _ = listener.accept()
+            peer.settimeout(10)
+            self.check(not self.control(OPEN).enabled, "打开 stays grey after 打开网口")
+            self.set_check(HEX_CHECK, False)
+            self.type_into(MEMO, "net")
+            self.check(self.result_box(SEND, "send to the network printer") not in ("", "-1"),
+                       "sending to the network printer succeeds")
+            received = b""
+            while len(received) < 4:
+                chunk = peer.recv(64)
+                if not chunk:
+                    break
+                received += chunk
+            self.check(received == b"net\r", "the network printer received %r" % received)
+            self.expect_lpt(b"", "nothing more reaches LPT1 after 打开网口")
+
+            self.step("close")
+            self.check(self.no_dialog(lambda: self.press(CLOSE)), "关闭 shows nothing")
+            self.check(self.control(OPEN).enabled, "关闭 makes 打开 usable again")
+            try:
+                self.check(peer.recv(64) == b"", "关闭 closes the network connection")
+            except socket.timeout:
+                self.check(False, "关闭 closes the network connection (still open)")
+            result = self.result_box(SEND, "send after close")
+            self.check(result == "-1", "after 关闭 a send shows -1 (got %r)" % result)
+            peer.close()
+        finally:
+            listener.close()
+
+        self.step("LPT1 again: 打开网口 released it")
+        open(self.lpt1, "wb").close()
+        self.expected_lpt = b""
+        handle = self.result_box(OPEN, "打开 LPT1 again")
+        self.check(handle.isdigit(), "LPT1 opens again after 打开网口 and 关闭 (got %r)" % handle)
+        self.type_into(MEMO, "1B40")
+        self.set_check(HEX_CHECK, True)
+        self.check(self.result_box(SEND, "hex send again") == "1", "hex send after reopening shows 1")
+        self.expect_lpt(b"\x1b\x40", "hex send after reopening")
+
+
+DEFAULTS_TEXT = {cid: text for cid, text, _ in DEFAULTS}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    for name in ("source-dir", "prefix", "arch", "program", "probe", "artifacts", "out"):
+        parser.add_argument("--" + name, required=True)
+    args = parser.parse_args()
+    rig = os.path.join(args.source_dir, "tests", "rig", "can-run-win32")
+    if args.arch == "win32" and subprocess.run([rig, os.path.abspath(args.prefix)]).returncode != 0:
+        print("SKIPPED: this machine cannot run 32-bit Windows programs under Wine (no 32-bit ELF support in "
+              "the kernel); the 64-bit build of the same program runs this test")
+        return 77
+    missing = [tool for tool in ("Xvfb", "xdotool", "xclip", "import") if shutil.which(tool) is None]
+    if missing:
+        print("FAIL: missing tools %s (Debian packages xvfb xdotool xclip imagemagick)" % ", ".join(missing))
+        return 1
+    test = Test(args)
+    started = time.time()
+    try:
+        test.run()
+    except Failed as e:
+        test.check(False, str(e))
+    print("%s in %.0f s" % ("FAILED: %d checks" % len(test.failures) if test.failures else "passed",
+                            time.time() - started))
+    return 1 if test.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
