@@ -34,7 +34,7 @@ int main(int argc, char **argv) {
     check("format", SetCharacterFormat(p, 0, 0, 0));
     text(p, "Velmora Coffee House\n");
     check("align", SetAlignment(p, 0));
-    check("spacing", SetLineSpace(p, 34));
+    check("spacing", SetLineSpace(p, 6));
     text(p, "------------------------------------------------\n");
     text(p, "Espresso               2 x 3.50          7.00\n");
     text(p, "Croissant              1 x 2.80          2.80\n");
