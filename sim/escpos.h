@@ -1,0 +1,92 @@
+// The receipt printer: the ESC/POS dialect this kit's library sends, plus
+// plain text.  It lays text and images out line by line on paper of a
+// fixed width that grows downwards, like a roll.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bitmap.h"
+#include "charset.h"
+#include "interpreter.h"
+#include "printer.h"
+
+namespace velmora::sim {
+
+class EscPos : public Interpreter {
+public:
+    EscPos(Printer& printer, Sink& sink);
+    std::size_t Parse(const std::uint8_t* data, std::size_t n, std::size_t offset, bool end) override;
+    void Finish(std::size_t offset) override;
+
+private:
+    struct Item {
+        Bitmap dots;
+        int x;
+    };
+
+    std::size_t Step(const std::uint8_t* p, std::size_t n, std::size_t off, bool end);
+    std::size_t Text(const std::uint8_t* p, std::size_t n, std::size_t off, bool end);
+    std::size_t Stray(const std::uint8_t* p, std::size_t n, std::size_t off, bool end);
+    std::size_t Esc(const std::uint8_t* p, std::size_t n, std::size_t off, bool end);
+    std::size_t Gs(const std::uint8_t* p, std::size_t n, std::size_t off, bool end);
+    std::size_t Fs(const std::uint8_t* p, std::size_t n, std::size_t off, bool end);
+    std::size_t BitImage(const std::uint8_t* p, std::size_t n, std::size_t off, bool end);
+    std::size_t Raster(const std::uint8_t* p, std::size_t n, std::size_t off, bool end);
+    std::size_t Logo(const std::uint8_t* p, std::size_t n, std::size_t off, bool end);
+    std::size_t BarcodeCommand(const std::uint8_t* p, std::size_t n, std::size_t off, bool end);
+    // An incomplete command: 0 (wait) unless `end`, then logged and dropped.
+    std::size_t Short(const std::uint8_t* p, std::size_t n, std::size_t off, bool end);
+
+    void Reset();
+    void AddChar(char32_t cp, bool wide);
+    void AddItem(Bitmap dots);
+    // Prints the pending line, if any; `gap` adds the line spacing below it.
+    bool PrintLine(bool gap);
+    void Feed(long long dots);
+    // Prints a picture (raster, logo, barcode) on its own, aligned.
+    void Block(const Bitmap& dots, std::size_t off);
+    // Draws onto the paper at (x, current line + dy), growing the paper.
+    void Put(const Bitmap& dots, int x, int dy = 0);
+    void PrintBarcode(int m, const std::string& data, std::size_t off);
+    void PrintQr(int version, int level, const std::string& data, std::size_t off);
+    Bitmap TextLine(const std::string& text);
+
+    int AreaLeft() const;
+    int AreaWidth() const;
+    int WidthFactor() const;
+    int HeightFactor() const;
+
+    Printer& printer_;
+    Sink& sink_;
+    Charset gbk_{"GBK"};
+    Charset cp437_{"CP437"};
+    const int paper_width_;
+
+    Bitmap paper_;
+    long long y_ = 0;
+    bool printed_ = false;   // anything reached the paper (or moved it)
+    bool capped_ = false;
+    std::size_t offset_ = 0;  // of the command being carried out
+
+    std::vector<Item> line_;
+    int pen_ = 0;
+    bool cr_printed_ = false;
+
+    // Print modes.
+    bool emphasized_, double_height_, double_width_;
+    int hmag_, vmag_;
+    int underline_, overline_;
+    bool highlight_, upside_down_;
+    int rotation_, script_, align_;
+    int left_indent_, right_indent_;
+    int line_gap_, char_space_;
+    std::vector<int> tabs_;
+    bool cjk_mode_;
+    int bar_height_, bar_width_, hri_;
+    int qr_cell_;
+};
+
+}  // namespace velmora::sim

@@ -1,0 +1,185 @@
+// velmora-sim: the virtual printer.  Reads print jobs from a TCP port, a
+// capture file or standard input and prints them as PNG pictures.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "fonts.h"
+#include "job.h"
+#include "output.h"
+#include "printer.h"
+#include "server.h"
+
+using namespace velmora::sim;
+
+namespace {
+
+const char kUsage[] =
+    "usage: velmora-sim --listen [PORT] | --file CAPTURE... | --stdin   [options]\n"
+    "\n"
+    "Inputs (one of):\n"
+    "  --listen [PORT]     TCP on 127.0.0.1 (default port 9100, 0 = any free port);\n"
+    "                      every connection is one job; prints \"listening on 127.0.0.1:PORT\" first\n"
+    "  --file PATH         a capture file (what a port received); repeat for several jobs\n"
+    "  --stdin             standard input as one job\n"
+    "Options:\n"
+    "  --out DIR           where pictures and logs go (default .): receipt-0001.png,\n"
+    "                      label-0001-1.png ..., job-0001.log\n"
+    "  --width DOTS        receipt paper width: 576 (default, 80 mm) or 384 (58 mm)\n"
+    "  --lang L            auto (default: told by how a job starts), escpos or tspl\n"
+    "  --status S          what status requests answer: ready (default), or a comma list of\n"
+    "                      paper-out, paper-near-end, cover-open, paper-jam, ribbon-out, paused,\n"
+    "                      or a byte (0x0C) both languages answer.\n"
+    "                      ESC v byte: 03 near end, 0C paper out, 10 cover open, 40 jam.\n"
+    "                      <ESC>!? byte: 01 head/cover open, 02 jam, 04 paper out, 08 ribbon out, 10 paused.\n"
+    "  --jobs N            with --listen: stop after N jobs\n"
+    "  --idle-timeout SEC  with --listen: end a job after SEC seconds without data (default 30)\n"
+    "  --label-pitch DOTS  receipt label stock: distance from label to label (default 240)\n"
+    "  --max-labels N      files written for one PRINT at most (default 100)\n"
+    "The written PNG paths are printed on standard output, one per line.\n";
+
+bool ToInt(const char* text, long lo, long hi, int& out) {
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 0);
+    if (!*text || *end != '\0' || v < lo || v > hi) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+int Usage(const std::string& problem) {
+    std::fprintf(stderr, "velmora-sim: %s\n%s", problem.c_str(), kUsage);
+    return 2;
+}
+
+void Report(OutputDir& dir, int job, const JobOutput& out) {
+    WrittenJob written = dir.Write(job, out);
+    for (const std::string& png : written.pngs) std::printf("%s\n", png.c_str());
+    for (const std::string& e : written.errors) std::fprintf(stderr, "velmora-sim: %s\n", e.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Settings settings;
+    enum { None, Listen, File, Stdin } input = None;
+    int port = 9100, jobs = 0, idle = 30;
+    std::vector<std::string> files;
+    std::string out_dir = ".";
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) return nullptr;
+            (void)name;
+            return argv[++i];
+        };
+        const char* v = nullptr;
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--listen") {
+            input = Listen;
+            if (i + 1 < argc && argv[i + 1][0] != '-') {
+                if (!ToInt(argv[++i], 0, 65535, port)) return Usage("bad port " + std::string(argv[i]));
+            }
+        } else if (a == "--file") {
+            if (!(v = value("--file"))) return Usage("--file needs a path");
+            input = File;
+            files.push_back(v);
+        } else if (a == "--stdin") {
+            input = Stdin;
+        } else if (a == "--out") {
+            if (!(v = value("--out"))) return Usage("--out needs a directory");
+            out_dir = v;
+        } else if (a == "--width") {
+            if (!(v = value("--width")) || !ToInt(v, 8, 4096, settings.receipt_width))
+                return Usage("--width needs a number of dots (576 or 384)");
+        } else if (a == "--lang") {
+            if (!(v = value("--lang"))) return Usage("--lang needs auto, escpos or tspl");
+            const std::string l = v;
+            if (l == "auto") settings.language = Language::Auto;
+            else if (l == "escpos") settings.language = Language::EscPos;
+            else if (l == "tspl") settings.language = Language::Tspl;
+            else return Usage("--lang needs auto, escpos or tspl");
+        } else if (a == "--status") {
+            if (!(v = value("--status")) || !ParseStatus(v, settings.status))
+                return Usage("--status needs ready, paper-out, ... or a byte");
+        } else if (a == "--jobs") {
+            if (!(v = value("--jobs")) || !ToInt(v, 1, 1 << 30, jobs)) return Usage("--jobs needs a positive number");
+        } else if (a == "--idle-timeout") {
+            if (!(v = value("--idle-timeout")) || !ToInt(v, 0, 86400, idle)) return Usage("--idle-timeout needs seconds");
+        } else if (a == "--label-pitch") {
+            if (!(v = value("--label-pitch")) || !ToInt(v, 1, 1 << 20, settings.label_pitch))
+                return Usage("--label-pitch needs dots");
+        } else if (a == "--max-labels") {
+            if (!(v = value("--max-labels")) || !ToInt(v, 1, 1 << 20, settings.max_labels_per_print))
+                return Usage("--max-labels needs a positive number");
+        } else {
+            return Usage("unknown argument " + a);
+        }
+    }
+    if (input == None) return Usage("no input: --listen, --file or --stdin");
+
+    OutputDir dir(out_dir, settings.max_labels_per_print);
+    std::string error;
+    if (!dir.Prepare(&error)) {
+        std::fprintf(stderr, "velmora-sim: %s\n", error.c_str());
+        return 1;
+    }
+    Fonts fonts(DefaultFontFiles());
+    if (!fonts.Loaded(Typeface::Latin) || !fonts.Loaded(Typeface::Cjk))
+        std::fprintf(stderr, "velmora-sim: a font file is missing; its characters print as boxes\n");
+    Printer printer(settings, fonts);
+
+    if (input == Listen) {
+        Listener listener;
+        if (!listener.Open(port, &error)) {
+            std::fprintf(stderr, "velmora-sim: cannot listen on %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("listening on 127.0.0.1:%d\n", listener.Port());
+        std::fflush(stdout);
+        for (int job = 1; jobs == 0 || job <= jobs; ++job) {
+            JobOutput out;
+            if (!listener.ServeOne(printer, idle * 1000, out, &error)) {
+                std::fprintf(stderr, "velmora-sim: %s\n", error.c_str());
+                return 1;
+            }
+            Report(dir, job, out);
+        }
+        return 0;
+    }
+
+    int job_no = 0;
+    auto run_stream = [&](std::istream& in) {
+        Job job(printer);
+        std::vector<char> buffer(65536);
+        while (in) {
+            in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            const std::streamsize got = in.gcount();
+            if (got <= 0) break;
+            job.Feed(buffer.data(), static_cast<std::size_t>(got));
+        }
+        job.Finish();
+        Report(dir, ++job_no, job.Output());
+    };
+    if (input == Stdin) {
+        run_stream(std::cin);
+        return 0;
+    }
+    for (const std::string& path : files) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "velmora-sim: cannot open %s\n", path.c_str());
+            return 1;
+        }
+        run_stream(in);
+    }
+    return 0;
+}

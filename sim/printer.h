@@ -1,0 +1,122 @@
+// The virtual printer: its settings, what it remembers between jobs, and
+// what one job produces (pictures, status answers, the job log).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bitmap.h"
+#include "fonts.h"
+
+namespace velmora::sim {
+
+enum class Language { Auto, EscPos, Tspl };
+const char* LanguageName(Language language);
+
+// The condition the status answers report.  `raw` >= 0 replaces both
+// answers by that byte.
+struct Status {
+    bool paper_out = false;
+    bool paper_near_end = false;
+    bool cover_open = false;
+    bool paper_jam = false;
+    bool ribbon_out = false;
+    bool paused = false;
+    int raw = -1;
+
+    // Answer to the receipt status request (ESC v): bits 0-1 paper near
+    // end, bits 2-3 paper out, bit 4 cover open, bit 6 paper jam.
+    std::uint8_t EscPosByte() const;
+    // Answer to the label status query (<ESC>!?): bit 0 head/cover open,
+    // bit 1 paper jam, bit 2 paper out, bit 3 ribbon out, bit 4 paused.
+    std::uint8_t TsplByte() const;
+    // Real-time status (DLE EOT n, n = 1..4) in the common ESC/POS layout.
+    std::uint8_t RealtimeByte(int n) const;
+};
+
+// Parses "ready", a comma-separated list of "paper-out", "paper-near-end",
+// "cover-open", "paper-jam", "ribbon-out", "paused", or a number ("0x0C",
+// "12") that both languages then answer.  False for anything else.
+bool ParseStatus(const std::string& text, Status& out);
+
+struct Settings {
+    int receipt_width = 576;           // dots: 576 (80 mm paper) or 384 (58 mm)
+    Language language = Language::Auto;
+    Status status;
+    int label_pitch = 240;             // dots from one label to the next (ESC i)
+    int max_receipt_rows = 40000;      // 5 m of paper; further rows are dropped
+    int max_label_side = 4800;         // 600 mm
+    int max_labels_per_print = 100;    // files written for one PRINT
+    std::size_t max_log_lines = 100000;
+    // An incomplete command is waited for up to this many bytes (the
+    // largest sensible picture is a few megabytes).
+    std::size_t max_pending_bytes = std::size_t{64} << 20;
+};
+
+// Label page set-up; the printer keeps it from job to job like a real one.
+struct LabelSetup {
+    int width = 320;    // dots (40 mm)
+    int height = 240;   // dots (30 mm)
+    std::string gap = "2 mm,0 mm";
+    int direction = 0;
+    bool mirror = false;
+    int ref_x = 0, ref_y = 0;
+    int shift_x = 0, shift_y = 0;
+    std::string codepage = "437";
+};
+
+struct Memory {
+    bool has_logo = false;
+    Bitmap logo;                                // downloaded bit image (GS *)
+    std::map<std::string, std::string> files;   // files stored by DOWNLOAD
+    LabelSetup label;
+};
+
+class Printer {
+public:
+    Printer(const Settings& settings, Fonts& fonts) : settings(settings), fonts(fonts) {}
+    Settings settings;
+    Fonts& fonts;
+    Memory memory;
+};
+
+struct Page {
+    enum class Kind { Receipt, Label } kind = Kind::Receipt;
+    Bitmap image;
+    long long copies = 1;   // labels: sets x copies of PRINT
+};
+
+struct JobOutput {
+    Language language = Language::Auto;
+    std::vector<std::string> log;      // one line per command
+    std::size_t skipped = 0;           // commands not understood
+    std::vector<Page> pages;
+    std::vector<std::uint8_t> replies; // bytes answered to the host
+    std::size_t bytes = 0;             // job length
+};
+
+// What an interpreter writes to: the log, the pages, the answers.
+class Sink {
+public:
+    Sink(JobOutput& out, std::size_t max_log_lines) : out_(out), max_(max_log_lines) {}
+    // "<offset> ok <text>" or "<offset> skip <text>".
+    void Log(std::size_t offset, bool understood, const std::string& text);
+    void Reply(std::uint8_t byte) { out_.replies.push_back(byte); }
+    void Emit(Page page) { out_.pages.push_back(std::move(page)); }
+
+private:
+    JobOutput& out_;
+    std::size_t max_;
+    bool capped_ = false;
+};
+
+// Printable rendering of command bytes for the log: ASCII as is, other
+// bytes as \xNN, cut after `limit` bytes with "...".
+std::string Printable(const std::uint8_t* data, std::size_t n, std::size_t limit = 64);
+std::string Printable(const std::string& text, std::size_t limit = 64);
+std::string Hex(const std::uint8_t* data, std::size_t n, std::size_t limit = 16);
+
+}  // namespace velmora::sim

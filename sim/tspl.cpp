@@ -1,0 +1,829 @@
+#include "tspl.h"
+
+#include <zint.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "bmpfile.h"
+#include "charset.h"
+#include "symbols.h"
+
+namespace velmora::sim {
+
+namespace {
+constexpr std::size_t kMaxLine = 1 << 20;
+constexpr long long kMaxCoord = 1 << 24;   // keeps coordinate sums far from overflow
+
+bool IsBlank(std::uint8_t b) { return b == ' ' || b == '\t' || b == '\r' || b == '\n'; }
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Trim(const std::string& s) {
+    std::size_t a = 0, b = s.size();
+    while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
+    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
+    return s.substr(a, b - a);
+}
+
+// A whole decimal integer (sign allowed), clamped to +-kMaxCoord.
+bool Int(const TsplArg& a, long long& v) {
+    const std::string t = Trim(a.text);
+    if (t.empty() || t.size() > 20) return false;
+    char* end = nullptr;
+    long long r = std::strtoll(t.c_str(), &end, 10);
+    if (*end != '\0') return false;
+    v = std::clamp(r, -kMaxCoord, kMaxCoord);
+    return true;
+}
+
+bool Number(const std::string& text, double& v) {
+    const std::string t = Trim(text);
+    if (t.empty() || t.size() > 32) return false;
+    char* end = nullptr;
+    double r = std::strtod(t.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(r)) return false;
+    v = r;
+    return true;
+}
+
+// "40 mm", "40mm", "320 dot" or "1.5" (inches) in dots at 8 dots per mm.
+bool Length(const std::string& text, long long& dots) {
+    std::string t = Trim(text);
+    double scale = 203.2;
+    auto strip = [&](const char* unit, double s) {
+        const std::string u(unit);
+        if (t.size() > u.size() && Upper(t.substr(t.size() - u.size())) == Upper(u)) {
+            t = Trim(t.substr(0, t.size() - u.size()));
+            scale = s;
+            return true;
+        }
+        return false;
+    };
+    if (!strip("mm", 8.0) && !strip("dots", 1.0)) strip("dot", 1.0);
+    double v;
+    if (!Number(t, v)) return false;
+    v = std::clamp(v * scale, -1e9, 1e9);
+    dots = std::llround(v);
+    return true;
+}
+
+int Quarter(long long degrees) {
+    switch (degrees) {
+    case 0: return 0;
+    case 90: return 1;
+    case 180: return 2;
+    case 270: return 3;
+    default: return -1;
+    }
+}
+
+// iconv name of a CODEPAGE value.
+std::string CodepageCharset(const std::string& cp) {
+    const std::string u = Upper(Trim(cp));
+    if (u == "UTF-8" || u == "UTF8") return "UTF-8";
+    if (u == "936") return "GBK";
+    if (u == "950") return "BIG5";
+    if (u == "949") return "CP949";
+    if (u == "932") return "SHIFT_JIS";
+    if (u.rfind("8859-", 0) == 0) return "ISO-" + u;
+    if (!u.empty() && std::all_of(u.begin(), u.end(), [](char c) { return c >= '0' && c <= '9'; })) return "CP" + u;
+    return u.empty() ? "CP437" : u;
+}
+
+// Cell sizes of the numbered fonts, in dots.
+bool NumberedFont(const std::string& name, int& w, int& h) {
+    static const int kCells[8][2] = {{8, 12}, {12, 20}, {16, 24}, {24, 32}, {32, 48}, {14, 19}, {21, 27}, {14, 25}};
+    if (name.size() != 1 || name[0] < '1' || name[0] > '8') return false;
+    w = kCells[name[0] - '1'][0];
+    h = kCells[name[0] - '1'][1];
+    return true;
+}
+
+// Is the quote at p[i] the end of a quoted text?  Only when a comma or the
+// end of the line (or of the data so far) follows it after blanks.
+bool QuoteCloses(const std::uint8_t* p, std::size_t i, std::size_t n) {
+    std::size_t k = i + 1;
+    while (k < n && (p[k] == ' ' || p[k] == '\t')) ++k;
+    return k == n || p[k] == ',' || p[k] == '\r' || p[k] == '\n';
+}
+
+// Length of the command line at p (without its terminator), or npos while
+// it is not complete.  A line break inside quotes belongs to the text when
+// the quote is closed later on; otherwise the line ends at the first break.
+std::size_t LineEnd(const std::uint8_t* p, std::size_t n, bool end) {
+    bool quoted = false;
+    std::size_t first_break = std::string::npos;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t b = p[i];
+        if (b == '"') {
+            if (!quoted) quoted = true;
+            else if (QuoteCloses(p, i, n)) quoted = false;
+        } else if (b == '\r' || b == '\n') {
+            if (!quoted) return i;
+            if (first_break == std::string::npos) first_break = i;
+            if (i - first_break > 4096) return first_break;
+        }
+        if (i >= kMaxLine) return first_break != std::string::npos ? first_break : i;
+    }
+    if (end) return first_break != std::string::npos ? first_break : n;
+    return std::string::npos;
+}
+
+struct Symbology {
+    int zint = 0;
+    int option_2 = 0;
+    bool two_widths = false;
+    int addon = 0;    // digits of a +2 / +5 add-on at the end of the content
+};
+
+bool FindSymbology(const std::string& name, Symbology& s) {
+    struct Entry {
+        const char* name;
+        Symbology s;
+    };
+    static const Entry kTable[] = {
+        {"128", {BARCODE_CODE128, 0, false, 0}},     {"128M", {BARCODE_CODE128, 0, false, 0}},
+        {"EAN128", {BARCODE_GS1_128, 0, false, 0}},  {"25", {BARCODE_C25INTER, 0, true, 0}},
+        {"25C", {BARCODE_C25INTER, 1, true, 0}},     {"39", {BARCODE_EXCODE39, 0, true, 0}},
+        {"39C", {BARCODE_EXCODE39, 1, true, 0}},     {"39S", {BARCODE_CODE39, 0, true, 0}},
+        {"93", {BARCODE_CODE93, 0, false, 0}},       {"EAN13", {BARCODE_EANX, 0, false, 0}},
+        {"EAN13+2", {BARCODE_EANX, 0, false, 2}},    {"EAN13+5", {BARCODE_EANX, 0, false, 5}},
+        {"EAN8", {BARCODE_EANX, 0, false, 0}},       {"EAN8+2", {BARCODE_EANX, 0, false, 2}},
+        {"EAN8+5", {BARCODE_EANX, 0, false, 5}},     {"CODA", {BARCODE_CODABAR, 0, true, 0}},
+        {"POST", {BARCODE_POSTNET, 0, false, 0}},    {"UPCA", {BARCODE_UPCA, 0, false, 0}},
+        {"UPCA+2", {BARCODE_UPCA, 0, false, 2}},     {"UPCA+5", {BARCODE_UPCA, 0, false, 5}},
+        {"UPCE", {BARCODE_UPCE, 0, false, 0}},       {"UPCE+2", {BARCODE_UPCE, 0, false, 2}},
+        {"UPCE+5", {BARCODE_UPCE, 0, false, 5}},     {"MSI", {BARCODE_MSI_PLESSEY, 0, true, 0}},
+        {"MSIC", {BARCODE_MSI_PLESSEY, 1, true, 0}}, {"PLESSEY", {BARCODE_PLESSEY, 0, true, 0}},
+        {"ITF14", {BARCODE_ITF14, 0, true, 0}},      {"11", {BARCODE_CODE11, 0, true, 0}},
+        // China Post's code is a 2 of 5 code; Industrial 2 of 5 stands in.
+        {"CPOST", {BARCODE_C25IND, 0, true, 0}},     {"ChinaPost Code", {BARCODE_C25IND, 0, true, 0}},
+    };
+    for (const Entry& e : kTable)
+        if (name == e.name) {
+            s = e.s;
+            return true;
+        }
+    return false;
+}
+
+// Content of a QR code in manual mode: segments that start with their
+// kind (N numeric, A alphanumeric, K kanji, B binary with a four-digit
+// length), separated by "!".
+std::string ManualQrData(const std::string& s) {
+    std::string data;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const char kind = s[i];
+        if (kind == '!') {
+            ++i;
+        } else if (kind == 'B' && i + 5 <= s.size() &&
+                   std::all_of(s.begin() + static_cast<long>(i) + 1, s.begin() + static_cast<long>(i) + 5,
+                               [](char c) { return c >= '0' && c <= '9'; })) {
+            const std::size_t len = static_cast<std::size_t>(std::atoi(s.substr(i + 1, 4).c_str()));
+            data += s.substr(i + 5, len);
+            i += 5 + len;
+        } else if (kind == 'N' || kind == 'A' || kind == 'K') {
+            std::size_t e = s.find('!', i + 1);
+            if (e == std::string::npos) e = s.size();
+            data += s.substr(i + 1, e - i - 1);
+            i = e;
+        } else {
+            data += s.substr(i);
+            break;
+        }
+    }
+    return data;
+}
+}  // namespace
+
+std::vector<TsplArg> SplitTsplArgs(const std::string& text) {
+    std::vector<TsplArg> args;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+    while (true) {
+        while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+        TsplArg arg;
+        if (i < n && text[i] == '"') {
+            arg.quoted = true;
+            std::size_t k = i + 1;
+            while (k < n && !(text[k] == '"' && QuoteCloses(p, k, n))) ++k;
+            std::string raw = text.substr(i + 1, k - i - 1);
+            // \["] is TSPL's way to write a double quote inside a text.
+            for (std::size_t at = raw.find("\\[\"]"); at != std::string::npos; at = raw.find("\\[\"]", at + 1))
+                raw.replace(at, 4, "\"");
+            arg.text = raw;
+            i = k < n ? k + 1 : n;
+            while (i < n && text[i] != ',') ++i;
+        } else {
+            std::size_t k = text.find(',', i);
+            if (k == std::string::npos) k = n;
+            arg.text = Trim(text.substr(i, k - i));
+            i = k;
+        }
+        args.push_back(arg);
+        if (i >= n) break;
+        ++i;  // the comma
+    }
+    if (args.size() == 1 && args[0].text.empty() && !args[0].quoted) args.clear();
+    return args;
+}
+
+Tspl::Tspl(Printer& printer, Sink& sink) : printer_(printer), sink_(sink), setup_(printer.memory.label) {
+    NewLabel();
+}
+
+void Tspl::NewLabel() {
+    const int side = std::max(1, printer_.settings.max_label_side);
+    label_ = Bitmap(std::clamp(setup_.width, 1, side), std::clamp(setup_.height, 1, side));
+}
+
+std::size_t Tspl::Parse(const std::uint8_t* p, std::size_t n, std::size_t offset, bool end) {
+    std::size_t i = 0;
+    while (i < n) {
+        std::size_t used = Step(p + i, n - i, offset + i, end);
+        if (used == 0) break;
+        i += used;
+    }
+    return i;
+}
+
+std::size_t Tspl::Step(const std::uint8_t* p, std::size_t n, std::size_t off, bool end) {
+    std::size_t blanks = 0;
+    while (blanks < n && IsBlank(p[blanks])) ++blanks;
+    if (blanks > 0) return blanks;
+
+    if (p[0] == 0x1B) {
+        // Immediate commands: <ESC>! and one letter, answered at once.
+        const std::size_t need = (n >= 2 && p[1] != '!') ? 1 : 3;
+        if (n < need) {
+            if (!end) return 0;
+            sink_.Log(off, false, "incomplete command at the end of the job: " + Hex(p, n));
+            return n;
+        }
+        if (need == 1) {
+            sink_.Log(off, false, "stray ESC");
+        } else if (p[2] == '?') {
+            const std::uint8_t answer = printer_.settings.status.TsplByte();
+            sink_.Reply(answer);
+            sink_.Log(off, true, "<ESC>!?: status query, answered " + Hex(&answer, 1));
+        } else if (p[2] == 'R') {
+            sink_.Log(off, true, "<ESC>!R: reset");
+        } else {
+            sink_.Log(off, false, "unknown immediate command " + Hex(p, 3));
+        }
+        return need;
+    }
+
+    std::size_t k = 0;
+    while (k < n && k < 32 && !IsBlank(p[k]) && p[k] != ',' && p[k] != '"') ++k;
+    if (k == n && !end) return 0;
+    const std::string word = Upper(std::string(reinterpret_cast<const char*>(p), k));
+    if (!in_program_ && word == "BITMAP") return BitmapCommand(p, n, off, end);
+    if (!in_program_ && word == "DOWNLOAD") return DownloadCommand(p, n, off, end);
+
+    const std::size_t e = LineEnd(p, n, end);
+    if (e == std::string::npos) return 0;
+    const std::string line(reinterpret_cast<const char*>(p), e);
+    if (in_program_) {
+        if (Upper(Trim(line)) == "EOP") {
+            printer_.memory.files[program_name_] = program_;
+            in_program_ = false;
+            sink_.Log(off, true, "EOP: program \"" + Printable(program_name_) + "\" stored (" +
+                                     std::to_string(program_.size()) + " bytes)");
+        } else {
+            program_ += line + "\r\n";
+        }
+        return std::max<std::size_t>(e, 1);
+    }
+    Execute(line, off);
+    return std::max<std::size_t>(e, 1);
+}
+
+std::size_t Tspl::BadLine(const std::uint8_t* p, std::size_t n, std::size_t off, bool end, const std::string& why) {
+    std::size_t e = LineEnd(p, n, end);
+    if (e == std::string::npos) {
+        if (!end && n < kMaxLine) return 0;
+        e = n;
+    }
+    e = std::max<std::size_t>(e, 1);
+    sink_.Log(off, false, Printable(p, e) + ": " + why);
+    return e;
+}
+
+std::size_t Tspl::BitmapCommand(const std::uint8_t* p, std::size_t n, std::size_t off, bool end) {
+    // BITMAP x,y,width,height,mode, then width x height bytes, no line end.
+    long long v[5];
+    std::size_t i = 6;
+    for (int f = 0; f < 5; ++f) {
+        while (i < n && (p[i] == ' ' || p[i] == '\t')) ++i;
+        const std::size_t start = i;
+        if (i < n && (p[i] == '-' || p[i] == '+')) ++i;
+        while (i < n && p[i] >= '0' && p[i] <= '9' && i - start < 12) ++i;
+        while (i < n && (p[i] == ' ' || p[i] == '\t')) ++i;
+        if (i == n) {
+            if (!end) return 0;
+            return BadLine(p, n, off, end, "incomplete BITMAP command");
+        }
+        if (p[i] != ',' || i == start)
+            return BadLine(p, n, off, end, "BITMAP needs x,y,width,height,mode, before its data");
+        std::string digits(reinterpret_cast<const char*>(p + start), i - start);
+        v[f] = std::strtoll(digits.c_str(), nullptr, 10);
+        ++i;
+    }
+    const std::size_t header = i;
+    const long long width = v[2], height = v[3], mode = v[4];
+    const std::string text = Printable(p, header);
+    if (width < 0 || height < 0 || width > (1 << 20) || height > (1 << 20)) {
+        sink_.Log(off, false, text + ": bad picture size");
+        return header;
+    }
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (n - header < size) {
+        if (!end) return 0;
+        sink_.Log(off, false, text + ": data cut short (" + std::to_string(n - header) + " of " +
+                                  std::to_string(size) + " bytes)");
+        return n;
+    }
+    const long long x0 = std::clamp(v[0], -kMaxCoord, kMaxCoord) + setup_.ref_x;
+    const long long y0 = std::clamp(v[1], -kMaxCoord, kMaxCoord) + setup_.ref_y;
+    // A 0 bit prints, a 1 bit is blank.  Mode 0 overwrites, 1 ORs, 2 XORs.
+    const long long r0 = std::max(0LL, -y0), r1 = std::min<long long>(height, label_.Height() - y0);
+    const long long b0 = std::max(0LL, (-x0) / 8), b1 = std::min<long long>(width, (label_.Width() - x0 + 7) / 8);
+    for (long long r = r0; r < r1; ++r)
+        for (long long b = b0; b < b1; ++b) {
+            const std::uint8_t byte = p[header + static_cast<std::size_t>(r * width + b)];
+            for (int bit = 0; bit < 8; ++bit) {
+                const int x = static_cast<int>(x0 + b * 8 + bit), y = static_cast<int>(y0 + r);
+                const bool ink = !(byte & (0x80 >> bit));
+                if (mode == 2) {
+                    if (ink) label_.Set(x, y, !label_.Get(x, y));
+                } else if (mode == 1) {
+                    if (ink) label_.Set(x, y, true);
+                } else {
+                    label_.Set(x, y, ink);
+                }
+            }
+        }
+    unprinted_ = true;
+    sink_.Log(off, mode >= 0 && mode <= 2,
+              text + " + " + std::to_string(size) + " bytes: bitmap " + std::to_string(width * 8) + " x " +
+                  std::to_string(height) + " dots" +
+                  (mode >= 0 && mode <= 2 ? "" : " (unknown mode drawn as overwrite)"));
+    return header + size;
+}
+
+std::size_t Tspl::DownloadCommand(const std::uint8_t* p, std::size_t n, std::size_t off, bool end) {
+    // DOWNLOAD [n,]"NAME"[,SIZE,DATA]; DATA is SIZE raw bytes, or SIZE
+    // bytes between double quotes.  Without SIZE, the lines up to EOP are
+    // the file.
+    std::size_t i = 8;
+    auto more = [&]() -> std::size_t {
+        if (!end) return 0;
+        sink_.Log(off, false, Printable(p, n) + ": incomplete DOWNLOAD command");
+        return n;
+    };
+    while (i < n && p[i] == ' ') ++i;
+    if (i + 1 < n && p[i] != '"' && p[i + 1] == ',') i += 2;  // memory: n, f, e
+    while (i < n && p[i] == ' ') ++i;
+    if (i == n) return more();
+    if (p[i] != '"') return BadLine(p, n, off, end, "DOWNLOAD needs a file name in double quotes");
+    std::size_t close = i + 1;
+    while (close < n && p[close] != '"' && p[close] != '\r' && p[close] != '\n' && close - i < 256) ++close;
+    if (close == n) return more();
+    if (p[close] != '"') return BadLine(p, n, off, end, "DOWNLOAD file name not closed");
+    const std::string name(reinterpret_cast<const char*>(p + i + 1), close - i - 1);
+    std::size_t k = close + 1;
+    while (k < n && p[k] == ' ') ++k;
+    if (k == n) return end ? (sink_.Log(off, false, "DOWNLOAD at the end of the job"), n) : 0;
+    if (p[k] != ',') {
+        // A program: the following lines up to EOP.
+        std::size_t e = LineEnd(p + k, n - k, end);
+        if (e == std::string::npos) return 0;
+        in_program_ = true;
+        program_name_ = name;
+        program_.clear();
+        sink_.Log(off, true, "DOWNLOAD \"" + Printable(name) + "\": storing the following lines up to EOP");
+        return k + e;
+    }
+    ++k;
+    const std::size_t digits = k;
+    while (k < n && p[k] >= '0' && p[k] <= '9' && k - digits < 10) ++k;
+    if (k == n) return more();
+    if (p[k] != ',' || k == digits) return BadLine(p, n, off, end, "DOWNLOAD size must be followed by a comma");
+    const std::size_t size = std::strtoull(std::string(reinterpret_cast<const char*>(p + digits), k - digits).c_str(),
+                                           nullptr, 10);
+    ++k;
+    if (k == n) return more();
+    const bool quoted = p[k] == '"';
+    const std::size_t data = k + (quoted ? 1 : 0);
+    if (n - data < size) {
+        if (!end) return 0;
+        printer_.memory.files[name] = std::string(reinterpret_cast<const char*>(p + data), n - data);
+        sink_.Log(off, false, "DOWNLOAD \"" + Printable(name) + "\": data cut short (" +
+                                  std::to_string(n - data) + " of " + std::to_string(size) + " bytes kept)");
+        return n;
+    }
+    std::size_t used = data + size;
+    if (quoted && used == n && !end) return 0;  // wait for the closing quote
+    if (quoted && used < n && p[used] == '"') ++used;
+    printer_.memory.files[name] = std::string(reinterpret_cast<const char*>(p + data), size);
+    sink_.Log(off, true, "DOWNLOAD \"" + Printable(name) + "\"," + std::to_string(size) + ": file stored");
+    return used;
+}
+
+void Tspl::Execute(const std::string& line, std::size_t off) {
+    const std::string trimmed = Trim(line);
+    const std::size_t space = trimmed.find_first_of(" \t");
+    const std::string word = Upper(trimmed.substr(0, space));
+    const std::string rest = space == std::string::npos ? std::string() : trimmed.substr(space + 1);
+    const std::vector<TsplArg> args = SplitTsplArgs(rest);
+    const std::string shown = Printable(line, 120);
+    auto ok = [&](const std::string& note = std::string()) {
+        sink_.Log(off, true, shown + (note.empty() ? "" : ": " + note));
+    };
+    auto bad = [&](const std::string& why) { sink_.Log(off, false, shown + ": " + why); };
+    auto ints = [&](std::size_t count, long long* out) {
+        if (args.size() < count) return false;
+        for (std::size_t i = 0; i < count; ++i)
+            if (!Int(args[i], out[i])) return false;
+        return true;
+    };
+
+    if (word == "SIZE") return Size(args, shown, off);
+    if (word == "TEXT") return Text(args, shown, off);
+    if (word == "BARCODE") return Barcode(args, shown, off);
+    if (word == "QRCODE") return Qrcode(args, shown, off);
+    if (word == "PUTBMP") return PutBmp(args, shown, off);
+    if (word == "PRINT") return Print(args, shown, off);
+    if (word == "CLS") {
+        NewLabel();
+        unprinted_ = false;
+        return ok("label image cleared");
+    }
+    if (word == "BAR" || word == "ERASE" || word == "REVERSE") {
+        long long v[4];
+        if (!ints(4, v)) return bad("needs x,y,width,height");
+        const long long x = v[0] + setup_.ref_x, y = v[1] + setup_.ref_y;
+        const int xi = static_cast<int>(x), yi = static_cast<int>(y), w = static_cast<int>(v[2]),
+                  h = static_cast<int>(v[3]);
+        if (word == "BAR") label_.Fill(xi, yi, w, h, true);
+        else if (word == "ERASE") label_.Fill(xi, yi, w, h, false);
+        else label_.Invert(xi, yi, w, h);
+        unprinted_ = true;
+        return ok();
+    }
+    if (word == "BOX") {
+        long long v[5];
+        if (!ints(5, v)) return bad("needs x start,y start,x end,y end,thickness");
+        long long x0 = std::min(v[0], v[2]) + setup_.ref_x, x1 = std::max(v[0], v[2]) + setup_.ref_x;
+        long long y0 = std::min(v[1], v[3]) + setup_.ref_y, y1 = std::max(v[1], v[3]) + setup_.ref_y;
+        const long long t = std::clamp<long long>(v[4], 1, kMaxCoord);
+        const int w = static_cast<int>(x1 - x0), h = static_cast<int>(y1 - y0), th = static_cast<int>(t);
+        const int xi = static_cast<int>(x0), yi = static_cast<int>(y0);
+        label_.Fill(xi, yi, w, th, true);
+        label_.Fill(xi, yi + h - th, w, th, true);
+        label_.Fill(xi, yi, th, h, true);
+        label_.Fill(xi + w - th, yi, th, h, true);
+        unprinted_ = true;
+        return ok();
+    }
+    if (word == "REFERENCE") {
+        long long v[2];
+        if (!ints(2, v)) return bad("needs x,y");
+        setup_.ref_x = static_cast<int>(v[0]);
+        setup_.ref_y = static_cast<int>(v[1]);
+        return ok();
+    }
+    if (word == "SHIFT") {
+        long long v[2];
+        if (args.size() >= 2 && ints(2, v)) {
+            setup_.shift_x = static_cast<int>(v[0]);
+            setup_.shift_y = static_cast<int>(v[1]);
+        } else if (ints(1, v)) {
+            setup_.shift_x = 0;
+            setup_.shift_y = static_cast<int>(v[0]);
+        } else {
+            return bad("needs a vertical shift in dots");
+        }
+        return ok();
+    }
+    if (word == "DIRECTION") {
+        long long v[2] = {0, 0};
+        if (!ints(1, v) || (v[0] != 0 && v[0] != 1)) return bad("direction must be 0 or 1");
+        if (args.size() >= 2 && !Int(args[1], v[1])) return bad("mirror must be 0 or 1");
+        setup_.direction = static_cast<int>(v[0]);
+        setup_.mirror = v[1] == 1;
+        return ok(setup_.direction == 0 ? "labels come out turned by 180 degrees" : "");
+    }
+    if (word == "GAP" || word == "BLINE") {
+        if (args.size() < 2) return bad("needs two distances");
+        setup_.gap = args[0].text + "," + args[1].text;
+        return ok("no effect on the picture");
+    }
+    if (word == "CODEPAGE") {
+        if (args.empty()) return bad("needs a code page");
+        setup_.codepage = args[0].text;
+        return ok("text bytes read as " + CodepageCharset(setup_.codepage));
+    }
+    if (word == "SPEED" || word == "DENSITY") {
+        double v;
+        if (args.empty() || !Number(args[0].text, v)) return bad("needs a number");
+        return ok("no effect on the picture");
+    }
+    if (word == "HOME" || word == "SOUND" || word == "SELFTEST" || word == "OFFSET" || word == "SET" ||
+        word == "FEED" || word == "BACKFEED" || word == "BACKUP" || word == "FORMFEED" || word == "CUT" ||
+        word == "LIMITFEED" || word == "EOJ" || word == "EOP" || word == "DELAY" || word == "INITIALPRINTER" ||
+        word == "FILES") {
+        return ok("no effect on the picture");
+    }
+    if (word == "KILL") {
+        if (args.empty()) return bad("needs a file name");
+        const bool found = printer_.memory.files.erase(args[0].text) > 0;
+        return found ? ok("file deleted") : bad("no such file");
+    }
+    if (word == "PUTPCX") return bad("PCX pictures are not drawn by this printer");
+    return bad("unknown command");
+}
+
+void Tspl::Size(const std::vector<TsplArg>& args, const std::string& shown, std::size_t off) {
+    long long w = 0, h = setup_.height;
+    if (args.empty() || !Length(args[0].text, w) || (args.size() >= 2 && !Length(args[1].text, h)) || w <= 0 ||
+        h <= 0) {
+        sink_.Log(off, false, shown + ": needs a width and a height");
+        return;
+    }
+    const long long side = std::max(1, printer_.settings.max_label_side);
+    setup_.width = static_cast<int>(std::min(w, side));
+    setup_.height = static_cast<int>(std::min(h, side));
+    NewLabel();
+    sink_.Log(off, true, shown + ": label " + std::to_string(setup_.width) + " x " + std::to_string(setup_.height) +
+                             " dots" + (w > side || h > side ? " (cut to the printer's limit)" : ""));
+}
+
+Bitmap Tspl::TextStrip(const std::string& font, const std::string& content, int xm, int ym, bool& known) {
+    known = true;
+    int cw = 0, ch = 0;
+    std::string charset;
+    bool scalable = false;
+    const std::string name = Upper(font);
+    if (NumberedFont(name, cw, ch)) {
+        charset = CodepageCharset(setup_.codepage);
+    } else if (name == "TSS24.BF2") {
+        cw = 12, ch = 24, charset = "GBK";
+    } else if (name == "TST24.BF2") {
+        cw = 12, ch = 24, charset = "BIG5";
+    } else if (name == "K" || name == "KOR24.BF2") {
+        cw = 12, ch = 24, charset = "CP949";
+    } else if (name == "0" || name == "ROMAN.TTF" ||
+               (name.size() > 4 && name.compare(name.size() - 4, 4, ".TTF") == 0)) {
+        // Scalable font: the multiplications are the size in points.
+        scalable = true;
+        ch = std::clamp(ym * 203 / 72, 4, 400);
+        cw = std::max(2, ch * 3 / 5);
+        charset = CodepageCharset(setup_.codepage);
+    } else {
+        known = false;
+        return Bitmap();
+    }
+    Charset decoder(charset);
+    const std::u32string text = decoder.Decode(content);
+    int width = 0;
+    for (char32_t c : text)
+        if (c >= 0x20) width += c >= 0x1100 ? 2 * cw : cw;
+    width = std::min(width, 1 << 15);
+    Bitmap strip(width, ch);
+    int x = 0;
+    for (char32_t c : text) {
+        if (c < 0x20) continue;  // control bytes take no room
+        const bool wide = c >= 0x1100;
+        const int w = wide ? 2 * cw : cw;
+        if (x >= width) break;
+        strip.Draw(printer_.fonts.Glyph(wide ? Typeface::Cjk : Typeface::Latin, c, w, ch), x, 0);
+        x += w;
+    }
+    return scalable ? strip : strip.Scaled(xm, ym);
+}
+
+void Tspl::Place(const Bitmap& dots, long long x, long long y, int quarter) {
+    const long long w = dots.Width(), h = dots.Height();
+    long long left = x, top = y;
+    switch (quarter) {
+    case 1: left = x - h + 1; break;
+    case 2: left = x - w + 1; top = y - h + 1; break;
+    case 3: top = y - w + 1; break;
+    default: break;
+    }
+    left = std::clamp(left, -kMaxCoord, kMaxCoord);
+    top = std::clamp(top, -kMaxCoord, kMaxCoord);
+    label_.Draw(dots.Rotated(quarter), static_cast<int>(left), static_cast<int>(top));
+    unprinted_ = true;
+}
+
+void Tspl::Text(const std::vector<TsplArg>& args, const std::string& shown, std::size_t off) {
+    // TEXT x,y,"font",rotation,x-mul,y-mul,[alignment,]"content"
+    long long x, y, rot, xm, ym, align = 1;
+    if (args.size() < 7 || !Int(args[0], x) || !Int(args[1], y) || !Int(args[3], rot) || !Int(args[4], xm) ||
+        !Int(args[5], ym) || (args.size() >= 8 && !Int(args[6], align))) {
+        sink_.Log(off, false, shown + ": needs x,y,\"font\",rotation,x-mul,y-mul,\"content\"");
+        return;
+    }
+    const int quarter = Quarter(rot);
+    if (quarter < 0) {
+        sink_.Log(off, false, shown + ": rotation must be 0, 90, 180 or 270");
+        return;
+    }
+    const std::string& font = args[2].text;
+    const bool scalable = font == "0" || Upper(font).find(".TTF") != std::string::npos;
+    const int mx = scalable ? static_cast<int>(std::clamp<long long>(xm, 1, 200)) : static_cast<int>(std::clamp<long long>(xm, 1, 10));
+    const int my = scalable ? static_cast<int>(std::clamp<long long>(ym, 1, 200)) : static_cast<int>(std::clamp<long long>(ym, 1, 10));
+    bool known = false;
+    Bitmap strip = TextStrip(font, args.back().text, mx, my, known);
+    if (!known) {
+        sink_.Log(off, false, shown + ": unknown font \"" + Printable(font) + "\"");
+        return;
+    }
+    // Alignment 2 and 3 make x the centre or the right end of the text.
+    const long long dx = align == 2 ? strip.Width() / 2 : align == 3 ? strip.Width() : 0;
+    const long long ax = x + setup_.ref_x, ay = y + setup_.ref_y;
+    switch (quarter) {
+    case 0: Place(strip, ax - dx, ay, 0); break;
+    case 1: Place(strip, ax, ay - dx, 1); break;
+    case 2: Place(strip, ax + dx, ay, 2); break;
+    default: Place(strip, ax, ay + dx, 3); break;
+    }
+    sink_.Log(off, true, shown + ": text " + std::to_string(strip.Width()) + " x " + std::to_string(strip.Height()) +
+                             " dots" + (xm != mx || ym != my ? " (multiplication limited to 10)" : ""));
+}
+
+void Tspl::Barcode(const std::vector<TsplArg>& args, const std::string& shown, std::size_t off) {
+    // BARCODE x,y,"type",height,readable,rotation,narrow,wide,[alignment,]"content"
+    long long x, y, height, readable, rot, narrow, wide, align = 1;
+    if (args.size() < 9 || !Int(args[0], x) || !Int(args[1], y) || !Int(args[3], height) ||
+        !Int(args[4], readable) || !Int(args[5], rot) || !Int(args[6], narrow) || !Int(args[7], wide) ||
+        (args.size() >= 10 && !Int(args[8], align))) {
+        sink_.Log(off, false, shown + ": needs x,y,\"type\",height,readable,rotation,narrow,wide,\"content\"");
+        return;
+    }
+    const int quarter = Quarter(rot);
+    Symbology sym;
+    if (quarter < 0) {
+        sink_.Log(off, false, shown + ": rotation must be 0, 90, 180 or 270");
+        return;
+    }
+    if (!FindSymbology(args[2].text, sym)) {
+        sink_.Log(off, false, shown + ": unknown code type \"" + Printable(args[2].text) + "\"");
+        return;
+    }
+    std::string data = args.back().text;
+    std::string note;
+    if (sym.addon > 0 && data.find('+') == std::string::npos && data.size() > static_cast<std::size_t>(sym.addon))
+        data = data.substr(0, data.size() - sym.addon) + "+" + data.substr(data.size() - sym.addon);
+    if (sym.zint == BARCODE_CODABAR && !data.empty() && !std::strchr("ABCDabcd", data.front()))
+        data = "A" + data + "A";
+    if (args[2].text == "128M") {
+        // Manual code sets: "!" and three digits are control codes.
+        std::string plain;
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            if (data[i] == '!' && i + 3 < data.size() && std::isdigit(static_cast<unsigned char>(data[i + 1])))
+                i += 3;
+            else
+                plain.push_back(data[i]);
+        }
+        data = plain;
+    }
+    // GS1 data gives its application identifiers in (..) or [..].
+    const int input_mode = sym.zint != BARCODE_GS1_128 ? DATA_MODE
+                           : (!data.empty() && data[0] == '(') ? GS1_MODE | GS1PARENS_MODE
+                                                               : GS1_MODE;
+    LinearSymbol symbol = EncodeLinear(sym.zint, data, sym.option_2, input_mode);
+    if (!symbol.ok && sym.zint == BARCODE_GS1_128) {
+        symbol = EncodeLinear(BARCODE_CODE128, data);
+        note = " (not GS1 data: drawn as code 128)";
+    }
+    if (!symbol.ok) {
+        sink_.Log(off, false, shown + ": " + symbol.error);
+        return;
+    }
+    const int bar_h = static_cast<int>(std::clamp<long long>(height, 1, 4096));
+    Bitmap bars = RenderBars(symbol, static_cast<int>(std::clamp<long long>(narrow, 1, 64)),
+                             static_cast<int>(std::clamp<long long>(wide, 1, 128)), sym.two_widths, bar_h);
+    Bitmap block = bars;
+    if (readable >= 1 && readable <= 3) {
+        bool known;
+        Bitmap text = TextStrip("2", symbol.text.empty() ? data : symbol.text, 1, 1, known);
+        const int width = std::max(bars.Width(), text.Width());
+        block = Bitmap(width, bars.Height() + 2 + text.Height());
+        block.Draw(bars, 0, 0);
+        const int tx = readable == 2 ? (bars.Width() - text.Width()) / 2 : readable == 3 ? bars.Width() - text.Width() : 0;
+        block.Draw(text, std::max(0, tx), bars.Height() + 2);
+    }
+    const long long dx = align == 2 ? bars.Width() / 2 : align == 3 ? bars.Width() : 0;
+    const long long ax = x + setup_.ref_x, ay = y + setup_.ref_y;
+    switch (quarter) {
+    case 0: Place(block, ax - dx, ay, 0); break;
+    case 1: Place(block, ax, ay - dx, 1); break;
+    case 2: Place(block, ax + dx, ay, 2); break;
+    default: Place(block, ax, ay + dx, 3); break;
+    }
+    sink_.Log(off, true, shown + ": barcode " + std::to_string(bars.Width()) + " x " + std::to_string(bars.Height()) +
+                             " dots" + note);
+}
+
+void Tspl::Qrcode(const std::vector<TsplArg>& args, const std::string& shown, std::size_t off) {
+    // QRCODE x,y,ECC,cell,mode,rotation,[model,[mask,]]"content"
+    long long x, y, cell, rot;
+    if (args.size() < 7 || !Int(args[0], x) || !Int(args[1], y) || !Int(args[3], cell) || !Int(args[5], rot)) {
+        sink_.Log(off, false, shown + ": needs x,y,ECC level,cell width,mode,rotation,\"content\"");
+        return;
+    }
+    const std::string level = Upper(Trim(args[2].text));
+    const std::size_t ecc = level.size() == 1 ? std::string("LMQH").find(level[0]) : std::string::npos;
+    const int quarter = Quarter(rot);
+    const std::string mode = Upper(Trim(args[4].text));
+    if (ecc == std::string::npos || quarter < 0 || (mode != "A" && mode != "M")) {
+        sink_.Log(off, false, shown + ": ECC level L/M/Q/H, mode A/M and rotation 0/90/180/270 expected");
+        return;
+    }
+    int mask = -1;
+    std::string note;
+    if (args.size() >= 8) {
+        const std::string model = Upper(Trim(args[6].text));
+        if (model == "M1") note = " (model 1 drawn as model 2)";
+    }
+    if (args.size() >= 9) {
+        const std::string m = Upper(Trim(args[7].text));
+        if (m.size() == 2 && m[0] == 'S' && m[1] >= '0' && m[1] <= '7') mask = m[1] - '0';
+    }
+    const std::string data = mode == "M" ? ManualQrData(args.back().text) : args.back().text;
+    MatrixSymbol symbol = EncodeQr(data, static_cast<int>(ecc) + 1, 0, mask);
+    if (!symbol.ok) {
+        sink_.Log(off, false, shown + ": " + symbol.error);
+        return;
+    }
+    const int c = static_cast<int>(std::clamp<long long>(cell, 1, 64));
+    Place(RenderMatrix(symbol, c), x + setup_.ref_x, y + setup_.ref_y, quarter);
+    sink_.Log(off, true, shown + ": QR code " + std::to_string(symbol.size) + " modules of " + std::to_string(c) +
+                             " dots" + note);
+}
+
+void Tspl::PutBmp(const std::vector<TsplArg>& args, const std::string& shown, std::size_t off) {
+    long long x, y;
+    if (args.size() < 3 || !Int(args[0], x) || !Int(args[1], y)) {
+        sink_.Log(off, false, shown + ": needs x,y,\"file name\"");
+        return;
+    }
+    auto it = printer_.memory.files.find(args[2].text);
+    if (it == printer_.memory.files.end()) {
+        sink_.Log(off, false, shown + ": no such file in the printer");
+        return;
+    }
+    Bitmap picture;
+    std::string error;
+    if (!DecodeBmp(it->second, picture, &error)) {
+        sink_.Log(off, false, shown + ": " + error);
+        return;
+    }
+    Place(picture, x + setup_.ref_x, y + setup_.ref_y, 0);
+    sink_.Log(off, true, shown + ": picture " + std::to_string(picture.Width()) + " x " +
+                             std::to_string(picture.Height()) + " dots");
+}
+
+void Tspl::Print(const std::vector<TsplArg>& args, const std::string& shown, std::size_t off) {
+    long long sets = 0, copies = 1;
+    if (args.empty() || !Int(args[0], sets) || sets < 1 || (args.size() >= 2 && (!Int(args[1], copies) || copies < 0))) {
+        sink_.Log(off, false, shown + ": needs sets (1 or more)[,copies]");
+        return;
+    }
+    Page page;
+    page.kind = Page::Kind::Label;
+    page.copies = sets * std::max(1LL, copies);
+    Bitmap out(label_.Width(), label_.Height());
+    out.Draw(label_, setup_.shift_x, setup_.shift_y, Blend::Overwrite);
+    if (setup_.mirror) out = out.MirroredX();
+    if (setup_.direction == 0) out = out.Rotated(2);
+    page.image = std::move(out);
+    sink_.Emit(std::move(page));
+    unprinted_ = false;
+    sink_.Log(off, true, shown + ": " + std::to_string(sets * std::max(1LL, copies)) + " label(s)");
+}
+
+void Tspl::Finish(std::size_t offset) {
+    if (in_program_) {
+        printer_.memory.files[program_name_] = program_;
+        in_program_ = false;
+        sink_.Log(offset, false, "end of job before EOP: program \"" + Printable(program_name_) + "\" stored as it is");
+    }
+    if (unprinted_) sink_.Log(offset, false, "end of job: the label drawn since the last PRINT is not printed");
+}
+
+}  // namespace velmora::sim

@@ -1,0 +1,169 @@
+// Shared helpers of the virtual printer's tests: byte building, running a
+// job in process, pictures, and reading symbols back with zbarimg.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "sim/bitmap.h"
+#include "sim/fonts.h"
+#include "sim/job.h"
+#include "sim/output.h"
+#include "sim/printer.h"
+
+namespace simtest {
+
+using Bytes = std::vector<std::uint8_t>;
+using velmora::sim::Bitmap;
+
+inline Bytes B(std::initializer_list<int> v) {
+    Bytes b;
+    for (int x : v) b.push_back(static_cast<std::uint8_t>(x));
+    return b;
+}
+inline Bytes S(const std::string& s) { return Bytes(s.begin(), s.end()); }
+inline Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+// A label command line as the library sends it: text, LF, CR.
+inline Bytes L(const std::string& line) { return S(line + "\n\r"); }
+
+inline velmora::sim::Fonts& SharedFonts() {
+    static velmora::sim::Fonts fonts(velmora::sim::DefaultFontFiles());
+    return fonts;
+}
+
+// Runs one job on a fresh printer (or on `printer`), fed in pieces of
+// `piece` bytes (0: all at once).
+inline velmora::sim::JobOutput RunJobOn(velmora::sim::Printer& printer, const Bytes& job, std::size_t piece = 0) {
+    velmora::sim::Job j(printer);
+    if (piece == 0) piece = job.size() ? job.size() : 1;
+    for (std::size_t at = 0; at < job.size(); at += piece)
+        j.Feed(job.data() + at, std::min(piece, job.size() - at));
+    j.Finish();
+    return std::move(j.Output());
+}
+
+inline velmora::sim::JobOutput RunJob(const Bytes& job, velmora::sim::Settings settings = {}, std::size_t piece = 0) {
+    velmora::sim::Printer printer(settings, SharedFonts());
+    return RunJobOn(printer, job, piece);
+}
+
+// The one picture a job printed (fails the test when there is not exactly one).
+inline Bitmap OnlyPage(const velmora::sim::JobOutput& out) {
+    EXPECT_EQ(out.pages.size(), 1u);
+    return out.pages.empty() ? Bitmap() : out.pages[0].image;
+}
+
+inline std::size_t Skipped(const velmora::sim::JobOutput& out) { return out.skipped; }
+
+inline std::string LogText(const velmora::sim::JobOutput& out) {
+    std::string s;
+    for (const std::string& l : out.log) s += l + "\n";
+    return s;
+}
+
+// A picture of random dots (the already thresholded picture).
+inline Bitmap Noise(int w, int h, unsigned seed) {
+    std::mt19937 rng(seed);
+    Bitmap b(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) b.Set(x, y, (rng() & 1) != 0);
+    return b;
+}
+
+// Dots of `region` of `paper` that differ from `expected` placed at (x, y).
+inline long long Differences(const Bitmap& paper, const Bitmap& expected, int x, int y) {
+    long long diff = 0;
+    for (int r = 0; r < expected.Height(); ++r)
+        for (int c = 0; c < expected.Width(); ++c) diff += paper.Get(x + c, y + r) != expected.Get(c, r);
+    return diff;
+}
+
+// Black dots of `paper` outside the rectangle [x, x+w) x [y, y+h).
+inline long long InkOutside(const Bitmap& paper, int x, int y, int w, int h) {
+    long long ink = 0;
+    for (int r = 0; r < paper.Height(); ++r)
+        for (int c = 0; c < paper.Width(); ++c)
+            if (paper.Get(c, r) && !(c >= x && c < x + w && r >= y && r < y + h)) ++ink;
+    return ink;
+}
+
+inline long long InkIn(const Bitmap& paper, int x, int y, int w, int h) {
+    long long ink = 0;
+    for (int r = y; r < y + h; ++r)
+        for (int c = x; c < x + w; ++c) ink += paper.Get(c, r);
+    return ink;
+}
+
+struct Box {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // inclusive; empty when x1 < x0
+    bool Empty() const { return x1 < x0; }
+};
+inline Box InkBox(const Bitmap& b) {
+    Box box{b.Width(), b.Height(), -1, -1};
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x)
+            if (b.Get(x, y)) {
+                box.x0 = std::min(box.x0, x);
+                box.y0 = std::min(box.y0, y);
+                box.x1 = std::max(box.x1, x);
+                box.y1 = std::max(box.y1, y);
+            }
+    return box;
+}
+
+// A fresh directory for one test's files.
+inline std::string TestDir() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string dir = std::string(SIM_TEST_DIR) + "/" + info->test_suite_name() + "." + info->name();
+    std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    return dir;
+}
+
+// Output of a shell command (stdout only) and its exit status.
+inline int Shell(const std::string& cmd, std::string* out = nullptr) {
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+    int status = pclose(p);
+    if (out) *out = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Symbols zbarimg reads from a PNG, as "TYPE:data" lines.
+inline std::vector<std::string> Scan(const std::string& png) {
+    std::string out;
+    Shell(std::string("'") + VELMORA_ZBARIMG + "' -q '" + png + "' 2>/dev/null", &out);
+    std::vector<std::string> found;
+    size_t at = 0;
+    while (at < out.size()) {
+        size_t nl = out.find('\n', at);
+        if (nl == std::string::npos) nl = out.size();
+        if (nl > at) found.push_back(out.substr(at, nl - at));
+        at = nl + 1;
+    }
+    return found;
+}
+
+// Writes the job's pictures into a fresh test directory; returns the paths.
+inline std::vector<std::string> WritePictures(const velmora::sim::JobOutput& out, int max_labels = 100) {
+    velmora::sim::OutputDir dir(TestDir(), max_labels);
+    EXPECT_TRUE(dir.Prepare(nullptr));
+    return dir.Write(1, out).pngs;
+}
+
+}  // namespace simtest
