@@ -1,9 +1,64 @@
-// PLACEHOLDER: exports not built yet; replaced by the real implementation.
+// The image exports: bitmap files and caller-held pixels turned into whole
+// ESC/POS or TSPL image commands in the core, then written in one write.
+// The bitmap file is closed before the write; nothing is written when the
+// intake refuses the file.
+#include "bmp.h"
+#include "handle.h"
+#include "images.h"
 #include "velmora.h"
 
-extern "C" int VELMORA_CALL uniPrintImg1d76(int, const char *, int ) { return -4; }
-extern "C" int VELMORA_CALL uniPrintImg1b2a(int, const char *) { return -4; }
-extern "C" int VELMORA_CALL uniPrintImgStream(int, int, int, const void *) { return -4; }
-extern "C" int VELMORA_CALL uniDownLogo(int, const char *) { return -4; }
-extern "C" int VELMORA_CALL uniprintBmpInFlash(int, int, int ) { return -4; }
-extern "C" int VELMORA_CALL TSPL_DrawBitmapFromDisk(int, int, int, int, const char *) { return -4; }
+namespace {
+
+using velmora::images::Command;
+
+// A null file name is a wrong argument (-4); a name that does not open
+// gives -3.  The file stays open only while the command is composed.
+template <class Compose>
+Command FromFile(const char *path, Compose compose) {
+    if (!path) {
+        Command c;
+        c.result = -4;
+        return c;
+    }
+    velmora::bmp::FileSource file(path);
+    if (!file.IsOpen()) {
+        Command c;
+        c.result = -3;
+        return c;
+    }
+    return compose(file);
+}
+
+int Send(int printer, const Command &command) {
+    if (command.result != 1) return command.result;
+    return velmora::win::WritePath(printer, command.bytes.get(), command.size);
+}
+
+}  // namespace
+
+namespace images = velmora::images;
+using velmora::bmp::Source;
+
+extern "C" int VELMORA_CALL uniPrintImg1d76(int printer, const char *bmpPath, int) {
+    return Send(printer, FromFile(bmpPath, [](Source &s) { return images::Raster(s); }));
+}
+
+extern "C" int VELMORA_CALL uniPrintImg1b2a(int printer, const char *bmpPath) {
+    return Send(printer, FromFile(bmpPath, [](Source &s) { return images::BitImage(s); }));
+}
+
+extern "C" int VELMORA_CALL uniPrintImgStream(int printer, int width, int height, const void *pixels) {
+    return Send(printer, images::RasterFromLevels(width, height, pixels));
+}
+
+extern "C" int VELMORA_CALL uniDownLogo(int printer, const char *bmpPath) {
+    return Send(printer, FromFile(bmpPath, [](Source &s) { return images::Logo(s); }));
+}
+
+extern "C" int VELMORA_CALL uniprintBmpInFlash(int printer, int, int) {
+    return velmora::win::WritePath(printer, images::kPrintLogo, sizeof images::kPrintLogo);
+}
+
+extern "C" int VELMORA_CALL TSPL_DrawBitmapFromDisk(int printer, int x, int y, int mode, const char *bmpPath) {
+    return Send(printer, FromFile(bmpPath, [&](Source &s) { return images::LabelBitmap(s, x, y, mode); }));
+}
