@@ -62,6 +62,23 @@ struct Lpt {
     std::string name, file;
 };
 
+// What one export returned and the bytes that reached the port.
+struct Sent {
+    int result;
+    Bytes bytes;
+};
+
+// Runs one export on a freshly opened LPT port and collects what arrived.
+template <class Call>
+Sent OnLpt(Call call) {
+    Lpt lpt;
+    int h = uniOpenLpt(lpt.name.c_str());
+    if (h < 0) return {h, {}};
+    int result = call(h);
+    uniClose(h);
+    return {result, lpt.Received()};
+}
+
 // Slot k (1..4) of this build's COM ports: COMx1..COMx4, ptys whose far end
 // the hub logs; COMx3 never answers, the others answer 1B 76 with 12.
 struct Com {

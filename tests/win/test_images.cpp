@@ -11,24 +11,10 @@
 
 using rig::B;
 using rig::Bytes;
+using rig::OnLpt;
+using rig::Sent;
 
 namespace {
-
-struct Sent {
-    int result;
-    Bytes bytes;
-};
-
-// Runs one export on a freshly opened LPT port and collects what arrived.
-template <class Call>
-Sent OnLpt(Call call) {
-    rig::Lpt lpt;
-    int h = uniOpenLpt(lpt.name.c_str());
-    EXPECT_GE(h, 0);
-    int result = call(h);
-    uniClose(h);
-    return {result, lpt.Received()};
-}
 
 std::string Data(const char *name) { return rig::TestData(name); }
 

@@ -10,25 +10,12 @@
 
 using rig::B;
 using rig::Bytes;
+using rig::OnLpt;
+using rig::Sent;
 
 namespace {
 
 using Call = int (*)(int printer);
-
-struct Sent {
-    int result;
-    Bytes bytes;
-};
-
-// Runs one export on a freshly opened LPT port and collects what arrived.
-Sent OnLpt(Call call) {
-    rig::Lpt lpt;
-    int h = uniOpenLpt(lpt.name.c_str());
-    EXPECT_GE(h, 0);
-    int result = call(h);
-    uniClose(h);
-    return {result, lpt.Received()};
-}
 
 template <std::size_t N>
 Bytes S(const char (&literal)[N]) {
