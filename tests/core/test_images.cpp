@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../data/pattern.h"
+#include "../data/refusals.h"
 #include "images.h"
 
 namespace images = velmora::images;
@@ -175,32 +176,7 @@ TEST(ImagesFromFile, TieColoursFollowTheRule) {
 }
 
 TEST(ImagesFromFile, RefusalsInTheirOrder) {
-    struct Case { const char *file; int raster, band, logo, label; } cases[] = {
-        {"missing.bmp", -3, -3, -3, -3},
-        {"empty.bmp", -5, -5, -5, -5},
-        {"not_bmp.bmp", -5, -5, -5, -5},
-        {"not_bmp_height30.bmp", -5, -4, -5, -5},  // the band's height test comes first
-        {"bits0.bmp", 0, 0, 0, 0},
-        {"bits4.bmp", -6, -6, -6, -6},
-        {"bits2.bmp", -5, -5, -5, -5},
-        {"jpeg.bmp", -5, -5, -5, -5},
-        {"png.bmp", -5, -5, -5, -5},
-        {"rle8.bmp", -5, -5, -5, -5},
-        {"core_header.bmp", -5, -5, -5, -5},
-        {"width0.bmp", -5, -5, -5, -5},
-        {"height0.bmp", -5, -5, -5, -5},
-        {"negative_width.bmp", -5, -5, -5, -5},
-        {"short_24.bmp", -5, -5, -5, -5},
-        {"short_8.bmp", -5, -5, -5, -5},
-        {"pat_576x25.bmp", 1, -4, 1, 1},
-        {"huge_1x1g.bmp", -4, -4, -4, -7},
-        {"wide_524280x65535.bmp", -7, -4, -4, -7},
-        {"tall_8x70000.bmp", -4, -4, -4, -5},
-        {"wide_65536x8.bmp", -5, -4, -4, -5},
-        {"label_524288x8192.bmp", -4, -4, -4, -7},
-        {"logo_2048x8.bmp", -5, -5, -4, -5},
-    };
-    for (const Case &c : cases) {
+    for (const fixtures::ImageRefusal &c : fixtures::kImageRefusals) {
         SCOPED_TRACE(c.file);
         const int want[] = {c.raster, c.band, c.logo, c.label};
         const Kind kinds[] = {Kind::kRaster, Kind::kBand, Kind::kLogo, Kind::kLabel};

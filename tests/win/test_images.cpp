@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../data/pattern.h"
+#include "../data/refusals.h"
 #include "rig.h"
 
 using rig::B;
@@ -170,32 +171,7 @@ TEST(Images, StreamFromCallerPixels) {
 }
 
 TEST(Images, RefusalsSendNothing) {
-    struct Case { const char *file; int raster, band, logo, label; } cases[] = {
-        {"missing.bmp", -3, -3, -3, -3},
-        {"empty.bmp", -5, -5, -5, -5},
-        {"not_bmp.bmp", -5, -5, -5, -5},
-        {"not_bmp_height30.bmp", -5, -4, -5, -5},
-        {"bits0.bmp", 0, 0, 0, 0},
-        {"bits4.bmp", -6, -6, -6, -6},
-        {"bits2.bmp", -5, -5, -5, -5},
-        {"jpeg.bmp", -5, -5, -5, -5},
-        {"png.bmp", -5, -5, -5, -5},
-        {"rle8.bmp", -5, -5, -5, -5},
-        {"core_header.bmp", -5, -5, -5, -5},
-        {"width0.bmp", -5, -5, -5, -5},
-        {"height0.bmp", -5, -5, -5, -5},
-        {"negative_width.bmp", -5, -5, -5, -5},
-        {"short_24.bmp", -5, -5, -5, -5},
-        {"short_8.bmp", -5, -5, -5, -5},
-        {"pat_576x25.bmp", 1, -4, 1, 1},
-        {"huge_1x1g.bmp", -4, -4, -4, -7},
-        {"wide_524280x65535.bmp", -7, -4, -4, -7},
-        {"tall_8x70000.bmp", -4, -4, -4, -5},
-        {"wide_65536x8.bmp", -5, -4, -4, -5},
-        {"label_524288x8192.bmp", -4, -4, -4, -7},
-        {"logo_2048x8.bmp", -5, -5, -4, -5},
-    };
-    for (const Case &c : cases) {
+    for (const fixtures::ImageRefusal &c : fixtures::kImageRefusals) {
         std::string path = Data(c.file);
         const char *f = path.c_str();
         Sent s = OnLpt([&](int p) { return uniPrintImg1d76(p, f, 0); });
