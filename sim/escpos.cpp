@@ -298,12 +298,7 @@ Bitmap EscPos::TextLine(const std::string& text) {
 std::size_t EscPos::Esc(const std::uint8_t* p, std::size_t n, std::size_t off, bool end) {
     if (n < 2) return Short(p, n, off, end);
     const std::uint8_t c = p[1];
-    // Commands of this dialect with one parameter byte.
-    auto one = [&](auto&& apply) -> std::size_t {
-        if (n < 3) return Short(p, n, off, end);
-        apply(p[2]);
-        return 3;
-    };
+    auto one = [&](auto&& apply) { return OneParameter(p, n, off, end, apply); };
     switch (c) {
     case '@':
         if (!line_.empty()) sink_.Log(off, true, "ESC @: initialise (the unprinted line is dropped)");
@@ -491,11 +486,7 @@ std::size_t EscPos::BitImage(const std::uint8_t* p, std::size_t n, std::size_t o
 std::size_t EscPos::Gs(const std::uint8_t* p, std::size_t n, std::size_t off, bool end) {
     if (n < 2) return Short(p, n, off, end);
     const std::uint8_t c = p[1];
-    auto one = [&](auto&& apply) -> std::size_t {
-        if (n < 3) return Short(p, n, off, end);
-        apply(p[2]);
-        return 3;
-    };
+    auto one = [&](auto&& apply) { return OneParameter(p, n, off, end, apply); };
     switch (c) {
     case 'v': return Raster(p, n, off, end);
     case '*':
@@ -809,11 +800,7 @@ void EscPos::PrintQr(int version, int level, const std::string& data, std::size_
 std::size_t EscPos::Fs(const std::uint8_t* p, std::size_t n, std::size_t off, bool end) {
     if (n < 2) return Short(p, n, off, end);
     const std::uint8_t c = p[1];
-    auto one = [&](auto&& apply) -> std::size_t {
-        if (n < 3) return Short(p, n, off, end);
-        apply(p[2]);
-        return 3;
-    };
+    auto one = [&](auto&& apply) { return OneParameter(p, n, off, end, apply); };
     switch (c) {
     case 'I':
         return one([&](std::uint8_t v) {

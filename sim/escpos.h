@@ -39,6 +39,14 @@ private:
     std::size_t BarcodeCommand(const std::uint8_t* p, std::size_t n, std::size_t off, bool end);
     // An incomplete command: 0 (wait) unless `end`, then logged and dropped.
     std::size_t Short(const std::uint8_t* p, std::size_t n, std::size_t off, bool end);
+    // A three-byte command (two command bytes, one parameter): hands the
+    // parameter to `apply` and takes 3 bytes, or waits like Short.
+    template <class Apply>
+    std::size_t OneParameter(const std::uint8_t* p, std::size_t n, std::size_t off, bool end, Apply&& apply) {
+        if (n < 3) return Short(p, n, off, end);
+        apply(p[2]);
+        return 3;
+    }
 
     void Reset();
     void AddChar(char32_t cp, bool wide);

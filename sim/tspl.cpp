@@ -629,6 +629,18 @@ void Tspl::Place(const Bitmap& dots, long long x, long long y, int quarter) {
     unprinted_ = true;
 }
 
+void Tspl::PlaceAligned(const Bitmap& dots, long long x, long long y, long long align, int quarter,
+                        long long alignWidth) {
+    const long long dx = align == 2 ? alignWidth / 2 : align == 3 ? alignWidth : 0;
+    const long long ax = x + setup_.ref_x, ay = y + setup_.ref_y;
+    switch (quarter) {
+    case 0: Place(dots, ax - dx, ay, 0); break;
+    case 1: Place(dots, ax, ay - dx, 1); break;
+    case 2: Place(dots, ax + dx, ay, 2); break;
+    default: Place(dots, ax, ay + dx, 3); break;
+    }
+}
+
 void Tspl::Text(const std::vector<TsplArg>& args, const std::string& shown, std::size_t off) {
     // TEXT x,y,"font",rotation,x-mul,y-mul,[alignment,]"content"
     long long x, y, rot, xm, ym, align = 1;
@@ -652,15 +664,7 @@ void Tspl::Text(const std::vector<TsplArg>& args, const std::string& shown, std:
         sink_.Log(off, false, shown + ": unknown font \"" + Printable(font) + "\"");
         return;
     }
-    // Alignment 2 and 3 make x the centre or the right end of the text.
-    const long long dx = align == 2 ? strip.Width() / 2 : align == 3 ? strip.Width() : 0;
-    const long long ax = x + setup_.ref_x, ay = y + setup_.ref_y;
-    switch (quarter) {
-    case 0: Place(strip, ax - dx, ay, 0); break;
-    case 1: Place(strip, ax, ay - dx, 1); break;
-    case 2: Place(strip, ax + dx, ay, 2); break;
-    default: Place(strip, ax, ay + dx, 3); break;
-    }
+    PlaceAligned(strip, x, y, align, quarter, strip.Width());
     sink_.Log(off, true, shown + ": text " + std::to_string(strip.Width()) + " x " + std::to_string(strip.Height()) +
                              " dots" + (xm != mx || ym != my ? " (multiplication limited to 10)" : ""));
 }
@@ -727,14 +731,7 @@ void Tspl::Barcode(const std::vector<TsplArg>& args, const std::string& shown, s
         const int tx = readable == 2 ? (bars.Width() - text.Width()) / 2 : readable == 3 ? bars.Width() - text.Width() : 0;
         block.Draw(text, std::max(0, tx), bars.Height() + 2);
     }
-    const long long dx = align == 2 ? bars.Width() / 2 : align == 3 ? bars.Width() : 0;
-    const long long ax = x + setup_.ref_x, ay = y + setup_.ref_y;
-    switch (quarter) {
-    case 0: Place(block, ax - dx, ay, 0); break;
-    case 1: Place(block, ax, ay - dx, 1); break;
-    case 2: Place(block, ax + dx, ay, 2); break;
-    default: Place(block, ax, ay + dx, 3); break;
-    }
+    PlaceAligned(block, x, y, align, quarter, bars.Width());
     sink_.Log(off, true, shown + ": barcode " + std::to_string(bars.Width()) + " x " + std::to_string(bars.Height()) +
                              " dots" + note);
 }

@@ -53,6 +53,10 @@ private:
     // Draws `dots` turned by `quarter` clockwise turns about the anchor
     // (x, y), which is the top-left corner of the unturned picture.
     void Place(const Bitmap& dots, long long x, long long y, int quarter);
+    // Place, with (x, y) taken from the reference point and meaning, for
+    // alignment 2 and 3, the centre or the right end of the first
+    // `alignWidth` dots of the picture (the text, or the bars of a barcode).
+    void PlaceAligned(const Bitmap& dots, long long x, long long y, long long align, int quarter, long long alignWidth);
     Bitmap TextStrip(const std::string& font, const std::string& content, int xm, int ym, bool& known);
     void NewLabel();
 
