@@ -33,7 +33,7 @@ def multi_sz(*strings):
     return "hex(7):" + ",".join("%02x" % b for b in data.encode("utf-16-le"))
 
 
-def registry_text(test_desktop, interactive):
+def registry_text(test_desktop, interactive, programs=PROGRAMS):
     lines = ["Windows Registry Editor Version 5.00", ""]
     lines += ["[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]"]
     for face in ("Comic Sans MS", "SimSun", "宋体"):
@@ -43,32 +43,55 @@ def registry_text(test_desktop, interactive):
         lines.append('"%s"=%s' % (face, multi_sz(LINKED_FONT)))
     lines.append("")
     if test_desktop or interactive:
-        for program in PROGRAMS:
-            lines += ["[-HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\%s]" % program, ""]
+        lines += forget_text(programs)
     if test_desktop:
-        lines += ["[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\Orvandel.exe\\X11 Driver]", '"Managed"="N"', ""]
-        for program in PROGRAMS:
+        lines += ["[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\%s\\X11 Driver]" % programs[0], '"Managed"="N"', ""]
+        for program in programs:
             lines += ["[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\%s\\Explorer]" % program,
                       '"Desktop"="%s"' % test_desktop, ""]
     return "\r\n".join(lines) + "\r\n"
 
 
-def prepare(wine_run, prefix, arch, test_desktop=None, interactive=False, env=None):
-    # wine-run creates the prefix on first use and starts its server and port rig.
+def forget_text(programs):
+    lines = []
+    for program in programs:
+        lines += ["[-HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\%s]" % program, ""]
+    return lines
+
+
+def import_registry(wine_run, prefix, arch, text, env):
     with tempfile.NamedTemporaryFile("wb", suffix=".reg", delete=False) as f:
-        f.write(b"\xff\xfe" + registry_text(test_desktop, interactive).encode("utf-16-le"))
+        f.write(b"\xff\xfe" + text.encode("utf-16-le"))
         reg = f.name
     try:
         subprocess.run([wine_run, prefix, arch, "regedit", "/S", reg], check=True, env=env,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     finally:
         os.unlink(reg)
+
+
+def prepare(wine_run, prefix, arch, test_desktop=None, interactive=False, env=None, programs=PROGRAMS):
+    """programs: the file names of the program and its probe (a test may run
+    copies under names of its own, so that its settings touch no other run)."""
+    # wine-run creates the prefix on first use and starts its server and port rig.
+    import_registry(wine_run, prefix, arch, registry_text(test_desktop, interactive, programs), env)
     fonts = os.path.join(prefix, "drive_c", "windows", "Fonts")
     os.makedirs(fonts, exist_ok=True)
     for name in ("tahoma.ttf", "tahomabd.ttf", "marlett.ttf"):
         source = os.path.join(WINE_FONTS, name)
-        if os.path.exists(source) and not os.path.exists(os.path.join(fonts, name)):
-            shutil.copy(source, fonts)
+        target = os.path.join(fonts, name)
+        if os.path.exists(source) and not os.path.exists(target):
+            # Another run may be copying the same font: each writes its own
+            # file and renames it into place, so none sees half a font.
+            partial = "%s.%d" % (target, os.getpid())
+            shutil.copy(source, partial)
+            os.replace(partial, target)
+
+
+def forget(wine_run, prefix, arch, programs, env=None):
+    """Removes the per-program settings a test run made for its programs."""
+    import_registry(wine_run, prefix, arch, "\r\n".join(["Windows Registry Editor Version 5.00", ""]
+                                                          + forget_text(programs)) + "\r\n", env)
 
 
 def main():

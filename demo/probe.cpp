@@ -9,6 +9,9 @@
 //   orvandel_probe dialog [TIMEOUT_MS]   the first dialog box shown (message box,
 //                                        file dialog), then waits until it is gone
 //   orvandel_probe close  [TIMEOUT_MS]   asks the main window to close, waits for it
+//   orvandel_probe clipboard TEXT        puts TEXT on the clipboard of the program's
+//                                        desktop (Wine's own clipboard, whatever
+//                                        the X server's selection holds)
 //
 // Exit status: 0 done, 2 usage, 3 nothing found in time.
 #include <windows.h>
@@ -19,6 +22,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -213,12 +217,33 @@ int Close(DWORD timeoutMs) {
     return WaitGone(main, timeoutMs) ? 0 : 3;
 }
 
+int Clipboard(const std::wstring &text) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (OpenClipboard(nullptr)) {
+            EmptyClipboard();
+            const SIZE_T bytes = (text.size() + 1) * sizeof(wchar_t);
+            HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
+            bool ok = false;
+            if (block) {
+                std::memcpy(GlobalLock(block), text.c_str(), bytes);
+                GlobalUnlock(block);
+                ok = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+                if (!ok) GlobalFree(block);
+            }
+            CloseClipboard();
+            return ok ? 0 : 3;
+        }
+        Sleep(kPollMs);
+    }
+    return 3;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t **argv) {
     _setmode(_fileno(stdout), _O_BINARY);  // lines end in LF alone
     if (argc < 2) {
-        std::fputs("usage: orvandel_probe layout|dialog|close [TIMEOUT_MS]\n", stderr);
+        std::fputs("usage: orvandel_probe layout|dialog|close [TIMEOUT_MS] | clipboard TEXT\n", stderr);
         return 2;
     }
     const std::wstring command = argv[1];
@@ -226,6 +251,7 @@ int wmain(int argc, wchar_t **argv) {
     if (command == L"layout") return Layout(timeoutMs);
     if (command == L"dialog") return Dialog(timeoutMs);
     if (command == L"close") return Close(timeoutMs);
+    if (command == L"clipboard" && argc > 2) return Clipboard(argv[2]);
     std::fputs("unknown command\n", stderr);
     return 2;
 }

@@ -1,16 +1,22 @@
 #!/usr/bin/python3
 """End-to-end test of the demonstration program under Xvfb and Wine.
 
-Starts Orvandel.exe on its own X server with LPT1 mapped to a file, drives
-it like a user with xdotool (mouse clicks at the controls' screen positions,
-keyboard, clipboard), reads its window and message boxes with the helper
-orvandel_probe.exe, and checks the bytes that reach LPT1 and a loopback
-network printer on TCP port 9100.  Screenshots of both pages are kept in
-the artifacts directory and copied to the out directory.
+Starts Orvandel.exe on its own X server with an LPT port mapped to a file,
+drives it like a user with xdotool (mouse clicks at the controls' screen
+positions, keyboard, clipboard), reads its window and message boxes with the
+helper orvandel_probe.exe, and checks the bytes that reach the LPT port and a
+loopback network printer on TCP port 9100.  Screenshots of both pages are
+kept in the artifacts directory and copied to OUT/ARCH/.
+
+The 32-bit and the 64-bit run may share one Wine prefix at the same time:
+each has its own X server, Wine desktop, copies of the programs under names
+of its own (the prefix's per-program settings are keyed by file name), LPT
+port and loopback address (ARCH_PLACES).
 
 Exit status: 0 passed, 1 failed, 77 skipped (the program cannot run here).
 """
 import argparse
+import fcntl
 import os
 import queue
 import shutil
@@ -27,6 +33,9 @@ import gui_prefix  # noqa: E402
 NOTICE = "提示"
 HEX_ERROR = "字符窗口数据不是有效的十六进制值！"
 NET_PORT = 9100
+# Per build: the LPT port (item of the port list) and the loopback address of
+# the network printer, so that both runs can go on side by side.
+ARCH_PLACES = {"win64": ("LPT1", 0, "127.0.0.1"), "win32": ("LPT2", 1, "127.0.0.2")}
 
 # Control identifiers (demo/control_ids.h).
 CONNECTION_GROUP, PORT_COMBO, OPEN, CLOSE, NET_ADDRESS, OPEN_NET, PAGES, RECEIPT_PAGE, LABEL_PAGE = (
@@ -133,7 +142,9 @@ class Test:
         self.failures = []
         self.prefix = os.path.abspath(args.prefix)
         self.wine_run = os.path.join(args.source_dir, "cmake", "wine-run")
-        self.lpt1 = self.prefix + ".rig/lpt1.out"
+        self.lpt_name, self.lpt_item, self.net_address = ARCH_PLACES[args.arch]
+        self.lpt1 = self.prefix + ".rig/%s.out" % self.lpt_name.lower()
+        self.program_path = self.probe_path = None
         self.expected_lpt = b""
         self.xvfb = self.program = self.clipboard = None
         self.env = None
@@ -183,8 +194,9 @@ class Test:
         x, y, w, h = (int(v) for v in frame)
         subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", path],
                        env=self.env, check=True, stdin=subprocess.DEVNULL)
-        os.makedirs(self.args.out, exist_ok=True)
-        shutil.copy(path, os.path.join(self.args.out, name))
+        out = os.path.join(self.args.out, self.args.arch)
+        os.makedirs(out, exist_ok=True)
+        shutil.copy(path, os.path.join(out, name))
         print("screenshot:", path, flush=True)
 
     def failure_screenshot(self):
@@ -192,17 +204,18 @@ class Test:
         subprocess.run(["import", "-window", "root", path], env=self.env, stdin=subprocess.DEVNULL)
         print("screen at the failure:", path, flush=True)
 
-    def paste(self, text):
-        """Puts text on the clipboard and pastes it (typing would garble non-ASCII text)."""
-        clip = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard"], env=self.env, stdin=subprocess.PIPE,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        clip.stdin.write(text.encode())
-        clip.stdin.close()
-        time.sleep(0.3)
-        self.xdotool("key", "ctrl+v")
-        time.sleep(0.3)
-        clip.terminate()
-        clip.wait()
+    def paste(self, text, cid, want):
+        """Puts text on the clipboard and pastes it (typing would garble
+        non-ASCII text); waits until control cid shows want.  Wine keeps one
+        clipboard for every desktop of the prefix, so the probe puts the text
+        there from inside Wine, and a run that shares the prefix takes turns
+        with this one (a lock beside the prefix)."""
+        with open(self.prefix + ".clipboard.lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            status, _ = self.probe("clipboard", text)
+            self.check(status == 0, "the probe puts %r on the clipboard (status %d)" % (text, status))
+            self.xdotool("key", "ctrl+v")
+            self.wait_for(cid, lambda c: c.text == want, "pasting %r" % text)
 
     # ---------------------------------------------------------- the program
     def artifact(self, name):
@@ -213,7 +226,7 @@ class Test:
 
     def probe(self, *argv, timeout=60):
         try:
-            result = subprocess.run(self.wine(self.args.probe, *argv), env=self.env, capture_output=True,
+            result = subprocess.run(self.wine(self.probe_path, *argv), env=self.env, capture_output=True,
                                     stdin=subprocess.DEVNULL, timeout=timeout)
         except subprocess.TimeoutExpired:
             raise Failed("the probe %s did not answer in %d s" % (" ".join(argv), timeout))
@@ -248,7 +261,7 @@ class Test:
     def dialog(self, action, timeout=15.0, respond=None):
         """Runs action, then waits for the dialog box it opens; respond(box)
         closes it (default: click OK).  Returns (caption, text, box)."""
-        probe = subprocess.Popen(self.wine(self.args.probe, "dialog", str(int(timeout * 1000))), env=self.env,
+        probe = subprocess.Popen(self.wine(self.probe_path, "dialog", str(int(timeout * 1000))), env=self.env,
                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                  stderr=open(self.artifact("probe.log"), "ab"))
         lines = queue.Queue()
@@ -299,13 +312,13 @@ class Test:
             return f.read()
 
     def expect_lpt(self, added, what):
-        """Checks what reached LPT1 since the last check."""
+        """Checks what reached the LPT port since the last check."""
         before = self.expected_lpt
         got = self.lpt_bytes()
         if got[:len(before)] != before:
-            self.check(False, "%s: what LPT1 had received before changed" % what)
+            self.check(False, "%s: what the LPT port had received before changed" % what)
         else:
-            self.check(got[len(before):] == added, "%s: LPT1 received %r, expected %r"
+            self.check(got[len(before):] == added, "%s: the LPT port received %r, expected %r"
                        % (what, got[len(before):], added))
         self.expected_lpt = got  # later checks see only their own bytes
 
@@ -400,11 +413,14 @@ class Test:
     # ---------------------------------------------------------- the run
     def run(self):
         os.makedirs(self.args.artifacts, exist_ok=True)
+        self.copy_programs()
+        programs = [os.path.basename(self.program_path), os.path.basename(self.probe_path)]
         self.start_screen()
         try:
             # A desktop of this run's own: the probe sees only this program's windows.
             desktop = "OrvandelTest%d" % os.getpid()
-            gui_prefix.prepare(self.wine_run, self.prefix, self.args.arch, test_desktop=desktop, env=self.env)
+            gui_prefix.prepare(self.wine_run, self.prefix, self.args.arch, test_desktop=desktop, env=self.env,
+                               programs=programs)
             try:
                 self.start_program()
                 self.scenario()
@@ -413,15 +429,26 @@ class Test:
                 raise
             finally:
                 self.stop_program()
-                gui_prefix.prepare(self.wine_run, self.prefix, self.args.arch, interactive=True, env=self.env)
+                gui_prefix.forget(self.wine_run, self.prefix, self.args.arch, programs, env=self.env)
         finally:
             self.xvfb.terminate()
             self.xvfb.wait()
 
+    def copy_programs(self):
+        """Copies the program, its library and the probe under names of this
+        build's own into the artifacts directory."""
+        place = os.path.join(self.args.artifacts, "programs")
+        os.makedirs(place, exist_ok=True)
+        self.program_path = os.path.join(place, "Orvandel-%s.exe" % self.args.arch)
+        self.probe_path = os.path.join(place, "orvandel_probe-%s.exe" % self.args.arch)
+        shutil.copy(self.args.program, self.program_path)
+        shutil.copy(self.args.probe, self.probe_path)
+        shutil.copy(os.path.join(os.path.dirname(self.args.program), "Velmora.dll"), place)
+
     def start_program(self):
         open(self.lpt1, "wb").close()
-        self.program = subprocess.Popen(self.wine(self.args.program), env=self.env,
-                                        cwd=os.path.dirname(self.args.program), stdin=subprocess.DEVNULL,
+        self.program = subprocess.Popen(self.wine(self.program_path), env=self.env,
+                                        cwd=os.path.dirname(self.program_path), stdin=subprocess.DEVNULL,
                                         stdout=open(self.artifact("orvandel.log"), "wb"), stderr=subprocess.STDOUT)
         # Wine creates the program's desktop as the first process on it starts;
         # the probe joins only once the window shows on the X screen.
@@ -468,11 +495,11 @@ class Test:
         self.tab_order(NET_ADDRESS, [OPEN_NET, MEMO, HEX_CHECK, SEND, LOAD_BITMAP, PRINT_BITMAP, PORT_COMBO, OPEN,
                                      CLOSE, NET_ADDRESS])
 
-        self.step("open LPT1")
-        self.choose_item(PORT_COMBO, 0)
-        self.check(self.control(PORT_COMBO).text == "LPT1", "LPT1 chosen")
-        handle = self.result_box(OPEN, "打开 LPT1")
-        self.check(handle.isdigit(), "打开 LPT1 shows a handle (got %r)" % handle)
+        self.step("open " + self.lpt_name)
+        self.choose_item(PORT_COMBO, self.lpt_item)
+        self.check(self.control(PORT_COMBO).text == self.lpt_name, self.lpt_name + " chosen")
+        handle = self.result_box(OPEN, "打开 " + self.lpt_name)
+        self.check(handle.isdigit(), "打开 %s shows a handle (got %r)" % (self.lpt_name, handle))
         self.check(not self.control(OPEN).enabled, "打开 greys out after an open")
 
         self.step("hexadecimal memo")
@@ -483,8 +510,7 @@ class Test:
         for memo in ("1B 4", "1G", "1\t2"):
             if "\t" in memo:  # the Tab key moves on to the next control: paste the tab
                 self.type_into(MEMO, "")
-                self.paste(memo)
-                self.wait_for(MEMO, lambda c: c.text == memo, "pasting %r" % memo)
+                self.paste(memo, MEMO, memo)
             else:
                 self.type_into(MEMO, memo)
             caption, text, _ = self.dialog(lambda: self.press(SEND))
@@ -500,8 +526,7 @@ class Test:
         self.type_into(MEMO, "Hello\nWorld ")
         self.press(MEMO)
         self.xdotool("key", "ctrl+End")
-        self.paste("é中")
-        self.wait_for(MEMO, lambda c: c.text == "Hello\r\nWorld é中", "pasting é中")
+        self.paste("é中", MEMO, "Hello\r\nWorld é中")
         self.check(self.result_box(SEND, "text send") == "1", "text send shows 1")
         # The ANSI code page of the C.UTF-8 locale is 1252: é is E9, 中 has no form there.
         self.expect_lpt(b"Hello\r\nWorld \xe9?\r", "text send")
@@ -570,12 +595,13 @@ class Test:
         deadline = time.time() + 60
         while True:
             try:
-                listener.bind(("127.0.0.1", NET_PORT))
+                listener.bind((self.net_address, NET_PORT))
                 break
             except OSError as e:
                 # Another run of this test (another build tree) may hold the port for a few seconds.
                 if time.time() > deadline:
-                    self.check(False, "cannot listen on 127.0.0.1:%d for the network printer: %s" % (NET_PORT, e))
+                    self.check(False, "cannot listen on %s:%d for the network printer: %s"
+                               % (self.net_address, NET_PORT, e))
                     listener.close()
                     return
                 time.sleep(0.5)
@@ -583,7 +609,7 @@ class Test:
         listener.settimeout(10)
         try:
             self.show_page(0)
-            self.type_into(NET_ADDRESS, "127.0.0.1")
+            self.type_into(NET_ADDRESS, self.net_address)
             handle = self.result_box(OPEN_NET, "打开网口")
             self.check(handle.isdigit(), "打开网口 shows a handle (got %r)" % handle)
             peer, _ = listener.accept()
@@ -600,7 +626,7 @@ class Test:
                     break
                 received += chunk
             self.check(received == b"net\r", "the network printer received %r" % received)
-            self.expect_lpt(b"", "nothing more reaches LPT1 after 打开网口")
+            self.expect_lpt(b"", "nothing more reaches the LPT port after 打开网口")
 
             self.step("close")
             self.check(self.no_dialog(lambda: self.press(CLOSE)), "关闭 shows nothing")
@@ -615,11 +641,11 @@ class Test:
         finally:
             listener.close()
 
-        self.step("LPT1 again: 打开网口 released it")
+        self.step(self.lpt_name + " again: 打开网口 released it")
         open(self.lpt1, "wb").close()
         self.expected_lpt = b""
-        handle = self.result_box(OPEN, "打开 LPT1 again")
-        self.check(handle.isdigit(), "LPT1 opens again after 打开网口 and 关闭 (got %r)" % handle)
+        handle = self.result_box(OPEN, "打开 %s again" % self.lpt_name)
+        self.check(handle.isdigit(), "%s opens again after 打开网口 and 关闭 (got %r)" % (self.lpt_name, handle))
         self.type_into(MEMO, "1B40")
         self.set_check(HEX_CHECK, True)
         self.check(self.result_box(SEND, "hex send again") == "1", "hex send after reopening shows 1")
@@ -639,9 +665,9 @@ def main():
         print("SKIPPED: this machine cannot run 32-bit Windows programs under Wine (no 32-bit ELF support in "
               "the kernel); the 64-bit build of the same program runs this test")
         return 77
-    missing = [tool for tool in ("Xvfb", "xdotool", "xclip", "import") if shutil.which(tool) is None]
+    missing = [tool for tool in ("Xvfb", "xdotool", "import") if shutil.which(tool) is None]
     if missing:
-        print("FAIL: missing tools %s (Debian packages xvfb xdotool xclip imagemagick)" % ", ".join(missing))
+        print("FAIL: missing tools %s (Debian packages xvfb xdotool imagemagick)" % ", ".join(missing))
         return 1
     test = Test(args)
     started = time.time()

@@ -11,6 +11,13 @@ needed, the matching dosdevices links.  The hub holds the master side of
 every pty, appends all bytes that reach COMn to <rig>/comN.in and answers
 the status request 1B 76 with the byte 12 on the answering ports; COMx3 is
 a silent peer that never answers.
+
+USB printers: the dosdevices links of a fixed set of USB printer interface
+paths (USB_DEVICES) lead to files <rig>/usb-KEY.out, or for USB_PTY_DEVICES
+to ptys of the hub (bytes in <rig>/usb-KEY.in, status requests answered).
+Whether Wine lists an interface is up to the USB tests, which record it in
+the prefix's registry while they run; a listed interface without a link is
+a device whose open fails.
 """
 import json
 import os
@@ -27,6 +34,16 @@ COM_PORTS = [11, 12, 13, 14, 21, 22, 23, 24]
 SILENT_COM = {13, 23}
 STATUS_REQUEST = b"\x1b\x76"
 STATUS_ANSWER = b"\x12"
+USB_PRINTER_CLASS = "{28d78fad-5a12-11d1-ae5b-0000f803a8c2}"
+# key -> the interface path's middle fields (hardware id and instance), as
+# Wine names the link: lower case.
+USB_DEVICES = {
+    "a1": "vid_0483&pid_5720#a1",
+    "b2": "vid_0483&pid_5720#b2",
+    "c3": "vid_1fc9&pid_2016#c3",
+    "m0": "vid_0fe6&pid_811e&mi_00#7&1e3f0a&0&0000",
+}
+USB_PTY_DEVICES = {"d4": "vid_0416&pid_5011#d4"}
 
 
 def rig_dir(prefix):
@@ -44,25 +61,31 @@ def hub_alive(rig):
         return None
 
 
+def hub_ports():
+    """(name, log file, answers status requests) of every pty the hub holds."""
+    ports = [("COM%d" % n, "com%d.in" % n, n not in SILENT_COM) for n in COM_PORTS]
+    return ports + [("USB:" + key, "usb-%s.in" % key, True) for key in USB_PTY_DEVICES]
+
+
 def run_hub(rig):
     """The hub process: owns the ptys until it is killed."""
     sel = selectors.DefaultSelector()
     mapping, keep = {}, []
-    for n in COM_PORTS:
+    for name, log_name, answers in hub_ports():
         master, slave = pty.openpty()
         tty.setraw(slave)
         keep.append(slave)  # an open slave keeps the master readable
-        mapping["COM%d" % n] = os.ttyname(slave)
+        mapping[name] = os.ttyname(slave)
         os.set_blocking(master, False)
-        log = open(os.path.join(rig, "com%d.in" % n), "ab", buffering=0)
-        sel.register(master, selectors.EVENT_READ, (n, log, [b""]))
+        log = open(os.path.join(rig, log_name), "ab", buffering=0)
+        sel.register(master, selectors.EVENT_READ, (answers, log, [b""]))
     with open(os.path.join(rig, "ports.json.tmp"), "w") as f:
         json.dump(mapping, f)
     os.rename(os.path.join(rig, "ports.json.tmp"), os.path.join(rig, "ports.json"))
     signal.signal(signal.SIGTERM, lambda *a: sys.exit(0))
     while True:
         for key, _ in sel.select():
-            n, log, tail = key.data
+            answers, log, tail = key.data
             try:
                 data = os.read(key.fd, 65536)
             except (BlockingIOError, OSError):
@@ -71,7 +94,7 @@ def run_hub(rig):
                 continue
             log.write(data)
             seen = tail[0] + data
-            if n not in SILENT_COM and STATUS_REQUEST in seen:
+            if answers and STATUS_REQUEST in seen:
                 os.write(key.fd, STATUS_ANSWER * seen.count(STATUS_REQUEST))
             tail[0] = data[-1:]
 
@@ -80,6 +103,10 @@ def ensure(prefix):
     rig = rig_dir(prefix)
     os.makedirs(rig, exist_ok=True)
     mapping = hub_alive(rig)
+    if mapping is not None and not all(name in mapping for name, _, _ in hub_ports()):
+        stop(prefix)  # a hub started by an older rig, without every pty
+        time.sleep(0.2)
+        mapping = None
     if mapping is None:
         try:
             os.unlink(os.path.join(rig, "ports.json"))
@@ -99,7 +126,17 @@ def ensure(prefix):
             sys.exit("pty hub did not start")
     for n in LPT_PORTS:
         mapping["LPT%d" % n] = os.path.join(rig, "lpt%d.out" % n)
+    for key in USB_DEVICES:
+        mapping["USB:" + key] = os.path.join(rig, "usb-%s.out" % key)
     map_ports(prefix, mapping)
+
+
+def link_name(name):
+    """The dosdevices name of a port, or of a USB printer interface path."""
+    if name.startswith("USB:"):
+        key = name[4:]
+        return "usb#%s#%s" % (USB_DEVICES.get(key) or USB_PTY_DEVICES[key], USB_PRINTER_CLASS)
+    return name.lower()
 
 
 def map_ports(prefix, mapping):
@@ -112,7 +149,8 @@ def map_ports(prefix, mapping):
         pass
     lines = ["REGEDIT4", "", "[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]"]
     for name, target in sorted(mapping.items()):
-        lines.append('"%s"="%s"' % (name, target))
+        if not name.startswith("USB:"):
+            lines.append('"%s"="%s"' % (name, target))
     reg = os.path.join(rig_dir(prefix), "ports.reg")
     with open(reg, "w") as f:
         f.write("\r\n".join(lines) + "\r\n")
@@ -121,8 +159,8 @@ def map_ports(prefix, mapping):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
     dosdevices = os.path.join(prefix, "dosdevices")
     for name, target in mapping.items():
-        link = os.path.join(dosdevices, name.lower())
-        if name.startswith("LPT") and not os.path.exists(target):
+        link = os.path.join(dosdevices, link_name(name))
+        if not target.startswith("/dev/") and not os.path.exists(target):
             open(target, "wb").close()
         try:
             os.unlink(link)

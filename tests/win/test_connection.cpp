@@ -164,13 +164,6 @@ TEST(Net, PortAbove65535UsesLow16Bits) {
     uniClose(h);
 }
 
-TEST(Usb, NoPrinterListedUnderWine) {
-    EXPECT_EQ(uniOpenUsb(), -1);
-    EXPECT_EQ(uniOpenUsbEx(0), -1);
-    EXPECT_EQ(uniOpenUsbEx(-1), -4);
-    EXPECT_EQ(uniOpenUsbByVidPid(0x0483, 0x5720), -1);
-}
-
 TEST(GetErrorText, GbkMessagesInFreshZeroFilledBlocks) {
     const struct {
         int code;

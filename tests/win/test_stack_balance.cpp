@@ -75,7 +75,7 @@ const Export kExports[] = {
 }  // namespace
 
 TEST(StackBalance, EveryExportRemovesExactlyItsArguments) {
-    HMODULE dll = GetModuleHandleA("Velmora.dll");
+    HMODULE dll = LoadLibraryA("Velmora.dll");
     ASSERT_NE(dll, nullptr);
     static char empty[64] = {};
     ASSERT_EQ(sizeof kExports / sizeof kExports[0], 69u);

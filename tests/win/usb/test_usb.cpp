@@ -1,0 +1,210 @@
+// USB printers end to end under Wine: the test lists USB printer interfaces
+// in the prefix's registry (the records Wine's Setup API reads), the rig
+// links each interface path to a file or a pty (tests/rig/rig.py), and the
+// three opens must reach the right device with the bytes that arrive there.
+//
+// The listing is shared by every process of the prefix, so these tests run
+// alone (their ctest lock is shared by both builds), and they leave nothing
+// listed behind them.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../rig.h"
+
+namespace {
+
+using rig::B;
+using rig::Bytes;
+
+const char kClass[] = "{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
+const char kClassesKey[] = "System\\CurrentControlSet\\Control\\DeviceClasses\\{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
+const char kEnumKey[] = "System\\CurrentControlSet\\Enum\\USB";
+
+// One USB printer interface: hardware id and instance fields of its path,
+// and the rig device its path leads to (nullptr: no device behind it, so
+// every open of it fails).
+struct Device {
+    const char *hardwareId;
+    const char *instance;
+    const char *rigKey;
+};
+
+const Device kA1 = {"VID_0483&PID_5720", "A1", "a1"};
+const Device kB2 = {"VID_0483&PID_5720", "B2", "b2"};
+const Device kC3 = {"VID_1FC9&PID_2016", "C3", "c3"};
+const Device kComposite = {"VID_0FE6&PID_811E&MI_00", "7&1E3F0A&0&0000", "m0"};
+const Device kGone = {"VID_0483&PID_5720", "9GONE", nullptr};  // listed first, cannot be opened
+const Device kAnswering = {"VID_0416&PID_5011", "D4", "d4"};   // a pty whose far end answers
+
+std::string Out(const Device &d) { return rig::RigFile(std::string("usb-") + d.rigKey + ".out"); }
+
+bool SetString(HKEY key, const char *name, const std::string &value) {
+    return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(value.c_str()),
+                          static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
+}
+
+HKEY CreateKey(const std::string &path) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return nullptr;
+    return key;
+}
+
+// Lists exactly the given interfaces, in this order of their names, for the
+// lifetime of the object.
+class ListedPrinters {
+public:
+    explicit ListedPrinters(std::vector<Device> devices) : devices_(std::move(devices)) {
+        Clear();
+        for (const Device &d : devices_) {
+            if (d.rigKey) rig::Truncate(Out(d));
+            const std::string instance = std::string("USB\\") + d.hardwareId + "\\" + d.instance;
+            const std::string fields = std::string("USB#") + d.hardwareId + "#" + d.instance + "#" + kClass;
+            HKEY device = CreateKey(std::string(kEnumKey) + "\\" + d.hardwareId + "\\" + d.instance);
+            ok_ = ok_ && device && SetString(device, "ClassGUID", kClass);
+            if (device) RegCloseKey(device);
+            HKEY iface = CreateKey(std::string(kClassesKey) + "\\##?#" + fields);
+            ok_ = ok_ && iface && SetString(iface, "DeviceInstance", instance);
+            if (iface) RegCloseKey(iface);
+            HKEY link = CreateKey(std::string(kClassesKey) + "\\##?#" + fields + "\\#");
+            ok_ = ok_ && link && SetString(link, "SymbolicLink", "\\\\?\\" + fields);
+            if (link) RegCloseKey(link);
+            HKEY control = CreateKey(std::string(kClassesKey) + "\\##?#" + fields + "\\#\\Control");
+            DWORD linked = 1;
+            ok_ = ok_ && control &&
+                  RegSetValueExA(control, "Linked", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&linked),
+                                 sizeof linked) == ERROR_SUCCESS;
+            if (control) RegCloseKey(control);
+        }
+    }
+    ~ListedPrinters() { Clear(); }
+    bool Ok() const { return ok_; }
+
+private:
+    static void Clear() {
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kClassesKey);
+        for (const Device *d : {&kA1, &kC3, &kComposite, &kAnswering})
+            RegDeleteTreeA(HKEY_LOCAL_MACHINE, (std::string(kEnumKey) + "\\" + d->hardwareId).c_str());
+    }
+    std::vector<Device> devices_;
+    bool ok_ = true;
+};
+
+// One open and what it must give: the device that receives the bytes
+// written through the handle, or (device nullptr) the result code.
+struct Open {
+    const char *what;
+    std::function<int()> call;
+    const Device *device;
+    int code;
+};
+
+struct Case {
+    const char *name;
+    std::vector<Device> listed;
+    std::vector<Open> opens;
+};
+
+Open Usb(const Device *d, int code = 0) { return {"uniOpenUsb()", [] { return uniOpenUsb(); }, d, code}; }
+Open Ex(int position, const Device *d, int code = 0) {
+    return {"uniOpenUsbEx", [position] { return uniOpenUsbEx(position); }, d, code};
+}
+Open VidPid(int vid, int pid, const Device *d, int code = 0) {
+    return {"uniOpenUsbByVidPid", [vid, pid] { return uniOpenUsbByVidPid(vid, pid); }, d, code};
+}
+
+const Case kCases[] = {
+    {"none listed", {},
+     {Usb(nullptr, -1), Ex(0, nullptr, -1), Ex(-1, nullptr, -4), VidPid(0x0483, 0x5720, nullptr, -1)}},
+    {"one printer", {kA1},
+     {Usb(&kA1), Ex(0, &kA1), Ex(1, nullptr, -1), Ex(-1, nullptr, -4), VidPid(0x0483, 0x5720, &kA1),
+      VidPid(0x0483, 0x5721, nullptr, -1), VidPid(0x0484, 0x5720, nullptr, -1)}},
+    {"three printers, each position", {kA1, kB2, kC3},
+     {Usb(&kA1), Ex(0, &kA1), Ex(1, &kB2), Ex(2, &kC3), Ex(3, nullptr, -1), VidPid(0x1FC9, 0x2016, &kC3),
+      VidPid(0x0483, 0x5720, &kA1)}},
+    {"printer interface of a composite device", {kComposite},
+     {Usb(&kComposite), Ex(0, &kComposite), VidPid(0x0FE6, 0x811E, &kComposite),
+      VidPid(0x0FE6, 0x811F, nullptr, -1)}},
+    {"a listed printer that cannot be opened, then one that can", {kGone, kA1},
+     {Usb(nullptr, -1), Ex(0, nullptr, -1), Ex(1, &kA1), VidPid(0x0483, 0x5720, &kA1)}},
+};
+
+class UsbOpen : public ::testing::TestWithParam<Case> {};
+
+TEST_P(UsbOpen, ReachesTheRightDevice) {
+    const Case &c = GetParam();
+    ListedPrinters listed(c.listed);
+    ASSERT_TRUE(listed.Ok()) << "could not list the interfaces in the registry";
+    int n = 0;
+    for (const Open &open : c.opens) {
+        SCOPED_TRACE(std::string(open.what) + " #" + std::to_string(n++));
+        for (const Device &d : c.listed)
+            if (d.rigKey) rig::Truncate(Out(d));
+        int h = open.call();
+        if (!open.device) {
+            EXPECT_EQ(h, open.code);
+            if (h >= 0) uniClose(h);
+            continue;
+        }
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(uniWrite(h, "usb\n", 4), 1);
+        EXPECT_EQ(SetUnderline(h, 1), 1);
+        EXPECT_NE(uniClose(h), 0);
+        for (const Device &d : c.listed) {
+            if (!d.rigKey) continue;
+            Bytes want = std::string(d.rigKey) == open.device->rigKey
+                             ? B({'u', 's', 'b', '\n', 0x1B, 0x2E, 0x01})
+                             : Bytes{};
+            EXPECT_EQ(rig::ReadFileBytes(Out(d)), want) << "device " << d.instance;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Listings, UsbOpen, ::testing::ValuesIn(kCases), [](const auto &info) {
+    std::string name;
+    for (const char *p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+});
+
+// An open printer is held exclusively: the opens that name it fail while it
+// is open, and a busy printer does not hide a later one of the same ids.
+TEST(UsbBusy, AnOpenPrinterIsHeldExclusively) {
+    ListedPrinters listed({kA1, kB2});
+    ASSERT_TRUE(listed.Ok());
+    int first = uniOpenUsbEx(0);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(uniOpenUsb(), -1);
+    EXPECT_EQ(uniOpenUsbEx(0), -1);
+    rig::Truncate(Out(kB2));
+    int second = uniOpenUsbByVidPid(0x0483, 0x5720);
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(uniWrite(second, "b2", 2), 1);
+    EXPECT_NE(uniClose(second), 0);
+    EXPECT_EQ(rig::ReadFileBytes(Out(kB2)), B("b2"));
+    EXPECT_NE(uniClose(first), 0);
+    // Closed, the first printer opens again.
+    int again = uniOpenUsb();
+    EXPECT_GE(again, 0);
+    if (again >= 0) uniClose(again);
+}
+
+TEST(UsbStatus, ReadPrintStateOverAUsbPrinterThatAnswers) {
+    ListedPrinters listed({kAnswering});
+    ASSERT_TRUE(listed.Ok());
+    const std::string log = rig::RigFile("usb-d4.in");
+    rig::Truncate(log);
+    int h = uniOpenUsbByVidPid(0x0416, 0x5011);
+    ASSERT_GE(h, 0);
+    unsigned char status = 0;
+    EXPECT_NE(ReadPrintState(h, &status), 0);
+    EXPECT_EQ(status, 0x12);
+    EXPECT_NE(uniClose(h), 0);
+    EXPECT_EQ(rig::ReadFileBytes(log), B({0x1B, 0x76}));
+}
+
+}  // namespace
