@@ -6,7 +6,7 @@ drives it like a user with xdotool (mouse clicks at the controls' screen
 positions, keyboard, clipboard), reads its window and message boxes with the
 helper orvandel_probe.exe, and checks the bytes that reach the LPT port and a
 loopback network printer on TCP port 9100.  Screenshots of both pages are
-kept in the artifacts directory and copied to OUT/ARCH/.
+kept in the artifacts directory and copied to OUT/demo/ARCH/.
 
 The 32-bit and the 64-bit run may share one Wine prefix at the same time:
 each has its own X server, Wine desktop, copies of the programs under names
@@ -194,7 +194,7 @@ class Test:
         x, y, w, h = (int(v) for v in frame)
         subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", path],
                        env=self.env, check=True, stdin=subprocess.DEVNULL)
-        out = os.path.join(self.args.out, self.args.arch)
+        out = os.path.join(self.args.out, "demo", self.args.arch)
         os.makedirs(out, exist_ok=True)
         shutil.copy(path, os.path.join(out, name))
         print("screenshot:", path, flush=True)
