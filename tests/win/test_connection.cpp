@@ -177,14 +177,15 @@ TEST(Open, PathAfterThePortNameNeverReachesAFile) {
     DeleteFileA(victim.c_str());
 }
 
-// A name as long as a caller can make it is refused as it is, without a
+// A port name followed by anything long is refused as it is, without a
 // copy of it being made.
 TEST(Open, VeryLongNamesAreRefused) {
-    std::string name(32 << 20, '1');
-    name.replace(0, 3, "LPT");
-    EXPECT_EQ(uniOpenLpt(name.c_str()), -4);
-    name.replace(0, 3, "COM");
-    EXPECT_EQ(uniOpenComA(name.c_str(), 9600), -4);
+    for (const char *head : {"LPT1:", "LPT1\\", "COM1:", "COM1\\", "LPT1"}) {
+        std::string name(32 << 20, 'x');
+        name.replace(0, std::strlen(head), head);
+        const int h = name[0] == 'C' ? uniOpenComA(name.c_str(), 9600) : uniOpenLpt(name.c_str());
+        EXPECT_EQ(h, -4) << head;
+    }
 }
 
 TEST(OpenCom, CaseInsensitiveNameAndExclusiveOpen) {
