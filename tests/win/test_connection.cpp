@@ -158,7 +158,7 @@ TEST(Open, NameTestsComeBeforeAnyOpen) {
 // A path after the port name would open, and then write into, whatever file
 // it names: such a name is refused and the file stays as it was.
 TEST(Open, PathAfterThePortNameNeverReachesAFile) {
-    const std::string victim = rig::RigFile("victim.txt");
+    const std::string victim = rig::RigFile(std::string("victim-") + VELMORA_ARCH_NAME + ".txt");  // one per build
     for (const std::string &name : {"LPT1\\..\\" + victim, "lpt21:\\..\\" + victim, "LPT1/../" + victim,
                                     "LPT1\\..\\..\\" + victim, "COM1\\..\\" + victim}) {
         HANDLE f = CreateFileA(victim.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
