@@ -100,10 +100,20 @@ CheckedBytes PrintBarCode(int counted, int symbology, int length, const char *da
     if (data == nullptr) return std::nullopt;
     const std::size_t n = std::strlen(data);
     const bool isCounted = FlagByte(counted) != 0;
-    if (isCounted && (n > kMaxCountedBarCode || length != static_cast<int>(n))) return std::nullopt;
+    const std::uint8_t m = Low(symbology);
+    if (isCounted) {
+        if (m <= kLastUncountedSymbology) return std::nullopt;
+        if (n > kMaxCountedBarCode || length != static_cast<int>(n)) return std::nullopt;
+    } else {
+        if (m >= kFirstCountedSymbology && m <= kLastCountedSymbology) return std::nullopt;
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto byte = static_cast<unsigned char>(data[i]);
+            if (byte < 0x20 || byte > 0x7E) return std::nullopt;
+        }
+    }
     std::vector<std::uint8_t> out;
     out.reserve(n + 4);
-    out.insert(out.end(), {0x1D, 0x6B, Low(symbology)});
+    out.insert(out.end(), {0x1D, 0x6B, m});
     if (isCounted) out.push_back(Low(length));
     out.insert(out.end(), data, data + n);
     if (!isCounted) out.push_back(0x00);

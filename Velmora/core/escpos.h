@@ -83,8 +83,19 @@ CheckedFrame SetQRcodeMagnification(int moduleSize);  // 1D 57 n, 1..8
 // Barcode print, with the data's length L (bytes before its 00):
 //  - not counted: 1D 6B m, data, 00 (L + 4 bytes), any L;
 //  - counted: 1D 6B m n, data (L + 4 bytes); n must equal L, so L <= 255.
-// nullopt for null data or a count that does not hold.
+// The printer reads the uncounted data up to its 00 and the counted data
+// by its count; what follows is read as commands again.  So that no
+// caller data can become a command:
+//  - uncounted data holds only the printable bytes 20..7E;
+//  - the symbologies read with a count byte (m = 65..73, taken as the byte
+//    sent) go only in the counted form, those read up to a 00 (m = 0..6)
+//    only in the uncounted form.  Other symbology numbers are not tested.
+// nullopt for null data, a count that does not hold, a wrong form for the
+// symbology or unprintable uncounted data.
 constexpr std::size_t kMaxCountedBarCode = 0xFF;
+constexpr std::uint8_t kLastUncountedSymbology = 6;   // 0..6: read up to a 00
+constexpr std::uint8_t kFirstCountedSymbology = 65;   // 65..73: read by a count byte
+constexpr std::uint8_t kLastCountedSymbology = 73;
 CheckedBytes PrintBarCode(int counted, int symbology, int length, const char *data);
 
 // QR code print, with the data's length L:

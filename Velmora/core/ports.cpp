@@ -1,43 +1,51 @@
 #include "ports.h"
 
-#include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace velmora {
 
 namespace {
 
-// atoi's reading of a decimal number, without its undefined overflow:
-// leading white space, an optional sign, digits up to the first non-digit.
-// Values beyond the int range saturate, which still fails 1..255.
-long long ReadLikeAtoi(const char *p) {
-    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = (*p++ == '-');
-    long long value = 0;
-    while (std::isdigit(static_cast<unsigned char>(*p))) {
+bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+char Lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// A decimal number 0..255 without a leading zero at `p`: its value, or -1.
+// `p` moves past the digits read.
+int ReadOctetNumber(const char *&p) noexcept {
+    if (!IsDigit(*p)) return -1;
+    if (*p == '0' && IsDigit(p[1])) return -1;  // leading zero
+    int value = 0, digits = 0;
+    while (IsDigit(*p)) {
+        if (++digits > 3) return -1;
         value = value * 10 + (*p++ - '0');
-        if (value > 0x7fffffffLL) value = 0x80000000LL;  // saturate, keeps the loop bounded
     }
-    return negative ? -value : value;
+    return value <= 255 ? value : -1;
 }
 
 }  // namespace
 
-int CheckPortName(const char *name, const char *prefix) {
-    if (name == nullptr) return -4;
-    for (int i = 0; i < 3; ++i) {
-        unsigned char a = static_cast<unsigned char>(name[i]);
-        unsigned char b = static_cast<unsigned char>(prefix[i]);
-        if (std::tolower(a) != std::tolower(b)) return -4;  // also stops at a short name's NUL
-    }
-    long long number = ReadLikeAtoi(name + 3);
-    return (number >= 1 && number <= 255) ? 0 : -4;
+std::optional<PortName> ParsePortName(const char *name, const char *prefix) noexcept {
+    if (name == nullptr || prefix == nullptr) return std::nullopt;
+    for (int i = 0; i < 3; ++i)
+        if (name[i] == '\0' || Lower(name[i]) != Lower(prefix[i])) return std::nullopt;
+    const char *p = name + 3;
+    const int number = ReadOctetNumber(p);
+    if (number < 1) return std::nullopt;
+    const std::size_t length = static_cast<std::size_t>(p - name);  // at most 3 letters and 3 digits
+    if (*p == ':') ++p;
+    if (*p != '\0') return std::nullopt;
+
+    PortName port;
+    port.number = number;
+    std::memcpy(port.name, name, length);
+    std::memcpy(port.path, "\\\\.\\", 4);
+    std::memcpy(port.path + 4, port.name, length);
+    return port;
 }
 
-bool FormatSerialSettings(const char *name, int rate, char (&out)[kSettingsTextSize]) {
+bool FormatSerialSettings(const char *name, int rate, char (&out)[kSettingsTextSize]) noexcept {
     std::memset(out, 0, sizeof out);
     int n = std::snprintf(out, sizeof out, "%s:%d", name, rate);
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof out) {
@@ -47,26 +55,18 @@ bool FormatSerialSettings(const char *name, int rate, char (&out)[kSettingsTextS
     return true;
 }
 
-std::string DeviceNamespacePath(const char *name) {
-    return std::string("\\\\.\\") + name;
-}
-
-bool ParseDottedIPv4(const char *text, std::uint32_t *networkOrder) {
+bool ParseDottedIPv4(const char *text, std::uint32_t *networkOrder) noexcept {
     if (text == nullptr) return false;
     unsigned char octets[4];
     const char *p = text;
     for (int part = 0; part < 4; ++part) {
         if (part > 0 && *p++ != '.') return false;
-        int digits = 0, value = 0;
-        while (std::isdigit(static_cast<unsigned char>(*p)) && digits < 4) {
-            value = value * 10 + (*p++ - '0');
-            ++digits;
-        }
-        if (digits == 0 || digits > 3 || value > 255) return false;
+        const int value = ReadOctetNumber(p);
+        if (value < 0) return false;
         octets[part] = static_cast<unsigned char>(value);
     }
     if (*p != '\0') return false;
-    std::memcpy(networkOrder, octets, 4);  // first octet first = network order
+    std::memcpy(networkOrder, octets, 4);  // first number first = network order
     return true;
 }
 

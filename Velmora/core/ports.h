@@ -3,27 +3,37 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <optional>
 
 namespace velmora {
 
-// Tests a port name of the form <prefix><number>: the first three
-// characters equal `prefix` ignoring case, and the number after them, read
-// as atoi reads it, lies in 1..255.  Returns 0 when the name passes, else -4.
-int CheckPortName(const char *name, const char *prefix);
+// A serial or parallel port name that passed its test, in the forms the
+// opens need.  Nothing of the caller's text beyond the name itself is kept.
+struct PortName {
+    int number = 0;        // 1..255
+    char name[7] = {};     // the prefix as the caller spelled it, then the digits: "com12"
+    char path[11] = {};    // the device-namespace path of the name: "\\.\com12"
+};
+
+// Tests a port name: exactly the three letters of `prefix` (any case), the
+// port number 1..255 in decimal digits without a leading zero, and at most
+// one trailing colon - nothing else.  A name with anything more ("LPT1\..",
+// "COM1 ", "LPT01") is no port name and is refused (nullopt), so the open
+// can only ever reach the port device itself.
+std::optional<PortName> ParsePortName(const char *name, const char *prefix) noexcept;
 
 // The serial settings text "<name>:<rate>" as it must fit a 64-byte buffer
 // with its terminating zero.  Returns false (and leaves `out` empty) when
 // it would not fit.
 constexpr std::size_t kSettingsTextSize = 64;
-bool FormatSerialSettings(const char *name, int rate, char (&out)[kSettingsTextSize]);
+bool FormatSerialSettings(const char *name, int rate, char (&out)[kSettingsTextSize]) noexcept;
 
-// The Win32 device-namespace path of a port name: "\\.\" + name, so that
-// COM10 and above open as well as COM1..COM9.
-std::string DeviceNamespacePath(const char *name);
-
-// Parses strict dotted-decimal IPv4 ("a.b.c.d", each 0..255, digits only).
-// On success stores the address in network byte order and returns true.
-bool ParseDottedIPv4(const char *text, std::uint32_t *networkOrder);
+// Parses strict dotted-decimal IPv4: four numbers 0..255 separated by
+// dots, digits only, and no leading zero ("0" itself is fine).  Leading
+// zeros are refused because other readers of the same text (inet_addr)
+// take them as octal: "10" and "010" would name different hosts.  On
+// success stores the four numbers, first one first (network byte order),
+// and returns true.
+bool ParseDottedIPv4(const char *text, std::uint32_t *networkOrder) noexcept;
 
 }  // namespace velmora

@@ -280,6 +280,7 @@ Command PicFile(int x, int y, const char *fileName) noexcept {
 
 Command Download(const char *name, int size, const char *data) noexcept {
     if (size <= 0) return Line("DOWNLOAD", {Param::Quoted(name)});
+    if (data == nullptr || std::string_view(data).size() != static_cast<unsigned>(size)) return Refuse(kBadArgument);
     return Line("DOWNLOAD", {Param::Quoted(name), Param::Num(size), Param::Raw(data)});
 }
 

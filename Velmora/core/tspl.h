@@ -118,7 +118,10 @@ Command Bitmap(int x, int y, int widthBytes, int height, int mode, const void *d
 // (case-sensitive); -4 for a name with neither.
 Command PicFile(int x, int y, const char *fileName) noexcept;
 // DOWNLOAD "name" when size <= 0; else DOWNLOAD "name",size,"data" where
-// `data` goes unchanged up to its NUL (it is file content, not text).
+// `data` goes unchanged up to its NUL (it is file content, not text).  The
+// printer takes exactly `size` bytes after the opening quote as the file
+// and reads whatever follows as commands, so `size` must equal the length
+// of `data` (-4 otherwise, and for a null `data`).
 Command Download(const char *name, int size, const char *data) noexcept;
 
 }  // namespace velmora::tspl

@@ -15,6 +15,9 @@
  *   -5 not a bitmap file                       -6 16-colour bitmap
  *   -7 out of memory
  * GetError() turns a code into its (GBK) message text.
+ *
+ * No export lets a C++ exception reach the caller: running out of memory
+ * gives -7 (0 from the exports that report failure as 0, NULL from GetError).
  */
 #ifndef VELMORA_H
 #define VELMORA_H
@@ -47,15 +50,28 @@ extern "C" {
 VELMORA_API int VELMORA_CALL uniOpenUsb(void);
 VELMORA_API int VELMORA_CALL uniOpenUsbByVidPid(int vendorId, int productId);
 VELMORA_API int VELMORA_CALL uniOpenUsbEx(int position);
+/* Port names are the port's name only: COM or LPT (any case), the number
+ * 1..255 without a leading zero, and at most a trailing colon ("COM3",
+ * "lpt1:"); anything else is -4. */
 VELMORA_API int VELMORA_CALL uniOpenComA(const char *portName, int baudRate);
 VELMORA_API int VELMORA_CALL uniOpenLpt(const char *portName);
 VELMORA_API int VELMORA_CALL uniInitNetSev(void);
+/* ipv4: dotted decimal, four numbers 0..255 without leading zeros
+ * ("192.168.1.20"; "192.168.001.020" is -4, since other readers take a
+ * leading zero as octal).  The connection goes to exactly that address. */
 VELMORA_API int VELMORA_CALL uniConnectNetPortByIp(const char *ipv4, int port, int unused);
+/* Writes every byte (send on a network printer, WriteFile on a port):
+ * 1 when all were written, -1 when the write failed or stopped short. */
 VELMORA_API int VELMORA_CALL uniWrite(int printer, const void *data, int size);
 VELMORA_API int VELMORA_CALL uniRead(int printer, void *buffer, int size);
 VELMORA_API int VELMORA_CALL uniClose(int printer);
-/* Returns a new zero-filled block holding the GBK message of the code. */
+/* Returns a new zero-filled block holding the GBK message of the code
+ * (empty for a value that is no error code); release it with uniFreeError. */
 VELMORA_API char *VELMORA_CALL GetError(int code);
+/* Releases a block returned by GetError, whatever C runtime the caller
+ * uses (free() of another runtime cannot release it).  NULL is accepted and
+ * ignored.  Returns 1 when a block was released, 0 for NULL. */
+VELMORA_API int VELMORA_CALL uniFreeError(char *message);
 
 /* Images */
 VELMORA_API int VELMORA_CALL uniPrintImg1d76(int printer, const char *bmpPath, int unused);
@@ -90,9 +106,13 @@ VELMORA_API int VELMORA_CALL SetBarCodeHeight(int printer, int height);
 VELMORA_API int VELMORA_CALL SetBarCodeWidth(int printer, int width);
 VELMORA_API int VELMORA_CALL SetBarCodeText(int printer, int position);
 VELMORA_API int VELMORA_CALL SetBarCodeHposition(int printer, int position);
+/* Symbologies 0..6 only uncounted (counted = 0), with data of the printable
+ * bytes 0x20..0x7E only; 65..73 only counted (length = the data's length). */
 VELMORA_API int VELMORA_CALL PrintBarCode(int printer, int counted, int symbology, int length, const char *data);
 VELMORA_API int VELMORA_CALL SetQRcodeMagnification(int printer, int moduleSize);
 VELMORA_API int VELMORA_CALL PrintQRcode(int printer, int counted, int p, int q, int length, const char *data);
+/* Input already waiting on a serial port or a socket is discarded before the
+ * request, so an earlier request's late answer is never taken for this one. */
 VELMORA_API int VELMORA_CALL ReadPrintState(int printer, unsigned char *status);
 VELMORA_API int VELMORA_CALL factoryReset(int printer);
 VELMORA_API int VELMORA_CALL NextLabel(int printer);
@@ -125,6 +145,8 @@ VELMORA_API int VELMORA_CALL TSPL_DrawBitmap(int printer, int x, int y, int widt
                                              const void *data);
 VELMORA_API int VELMORA_CALL TSPL_DrawBitmapFromDisk(int printer, int x, int y, int mode, const char *bmpPath);
 VELMORA_API int VELMORA_CALL TSPL_DrawPicFile(int printer, int x, int y, const char *fileName);
+/* size > 0: size must equal strlen(data) (the printer reads exactly size
+ * bytes as the file), otherwise -4. */
 VELMORA_API int VELMORA_CALL TSPL_DOWNLOAD(int printer, const char *name, int size, const char *data);
 
 #ifdef __cplusplus

@@ -20,9 +20,14 @@ inline int FromHandle(HANDLE h) {
 }
 inline int FromSocket(SOCKET s) { return static_cast<int>(static_cast<std::intptr_t>(s)); }
 
+// Whether the value is a socket (a network printer) rather than a file
+// handle (a USB, serial or parallel port).
+bool IsSocket(int printer);
+
 // The write path every command ends in: -1 for a negative handle without
-// any system call; WriteFile (result 1 on success); else send on the same
-// value, whose result is returned unchanged.
+// any system call; otherwise every byte is written, with send on a socket
+// and WriteFile on a file handle, and the result is 1.  A write that fails
+// or stops short is -1.
 int WritePath(int printer, const void *data, std::size_t size);
 
 // Opens a port or device path for exclusive synchronous read/write access;

@@ -3,6 +3,7 @@
 // The bitmap file is closed before the write; nothing is written when the
 // intake refuses the file.
 #include "bmp.h"
+#include "boundary.h"
 #include "handle.h"
 #include "images.h"
 #include "velmora.h"
@@ -37,28 +38,31 @@ int Send(int printer, const Command &command) {
 }  // namespace
 
 namespace images = velmora::images;
+using velmora::GuardCode;
 using velmora::bmp::Source;
 
 extern "C" int VELMORA_CALL uniPrintImg1d76(int printer, const char *bmpPath, int) {
-    return Send(printer, FromFile(bmpPath, [](Source &s) { return images::Raster(s); }));
+    return GuardCode([&] { return Send(printer, FromFile(bmpPath, [](Source &s) { return images::Raster(s); })); });
 }
 
 extern "C" int VELMORA_CALL uniPrintImg1b2a(int printer, const char *bmpPath) {
-    return Send(printer, FromFile(bmpPath, [](Source &s) { return images::BitImage(s); }));
+    return GuardCode([&] { return Send(printer, FromFile(bmpPath, [](Source &s) { return images::BitImage(s); })); });
 }
 
 extern "C" int VELMORA_CALL uniPrintImgStream(int printer, int width, int height, const void *pixels) {
-    return Send(printer, images::RasterFromLevels(width, height, pixels));
+    return GuardCode([&] { return Send(printer, images::RasterFromLevels(width, height, pixels)); });
 }
 
 extern "C" int VELMORA_CALL uniDownLogo(int printer, const char *bmpPath) {
-    return Send(printer, FromFile(bmpPath, [](Source &s) { return images::Logo(s); }));
+    return GuardCode([&] { return Send(printer, FromFile(bmpPath, [](Source &s) { return images::Logo(s); })); });
 }
 
 extern "C" int VELMORA_CALL uniprintBmpInFlash(int printer, int, int) {
-    return velmora::win::WritePath(printer, images::kPrintLogo, sizeof images::kPrintLogo);
+    return GuardCode([&] { return velmora::win::WritePath(printer, images::kPrintLogo, sizeof images::kPrintLogo); });
 }
 
 extern "C" int VELMORA_CALL TSPL_DrawBitmapFromDisk(int printer, int x, int y, int mode, const char *bmpPath) {
-    return Send(printer, FromFile(bmpPath, [&](Source &s) { return images::LabelBitmap(s, x, y, mode); }));
+    return GuardCode([&] {
+        return Send(printer, FromFile(bmpPath, [&](Source &s) { return images::LabelBitmap(s, x, y, mode); }));
+    });
 }

@@ -1,4 +1,6 @@
 // TCP printers: Windows Sockets start-up and the bounded connect.
+#include "boundary.h"
+#include "errors.h"
 #include "handle.h"
 #include "ports.h"
 #include "velmora.h"
@@ -33,23 +35,33 @@ bool ConnectWithTimeout(SOCKET s, const sockaddr_in &address) {
 
 }  // namespace
 
+using velmora::GuardCode;
+using velmora::GuardFlag;
+
 extern "C" int VELMORA_CALL uniInitNetSev(void) {
-    WSADATA data;
-    return WSAStartup(MAKEWORD(1, 1), &data) == 0 ? 1 : 0;
+    return GuardFlag([] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(1, 1), &data) == 0 ? 1 : 0;
+    });
 }
 
+// The connection goes to exactly the address that passed the dotted-decimal
+// test: it is built from the parsed numbers, never read a second time by a
+// parser with other rules.
 extern "C" int VELMORA_CALL uniConnectNetPortByIp(const char *ipv4, int port, int /*unused*/) {
-    std::uint32_t parsed;
-    if (!velmora::ParseDottedIPv4(ipv4, &parsed)) return -4;
-    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    if (s == INVALID_SOCKET) return -1;
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<u_short>(port & 0xffff));
-    address.sin_addr.s_addr = inet_addr(ipv4);
-    if (!ConnectWithTimeout(s, address)) {
-        closesocket(s);
-        return -1;
-    }
-    return velmora::win::FromSocket(s);
+    return GuardCode([&]() -> int {
+        std::uint32_t parsed;
+        if (!velmora::ParseDottedIPv4(ipv4, &parsed)) return velmora::kBadArgument;
+        SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+        if (s == INVALID_SOCKET) return velmora::kNotConnected;
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<u_short>(port & 0xffff));
+        address.sin_addr.s_addr = parsed;  // already in network byte order
+        if (!ConnectWithTimeout(s, address)) {
+            closesocket(s);
+            return velmora::kNotConnected;
+        }
+        return velmora::win::FromSocket(s);
+    });
 }

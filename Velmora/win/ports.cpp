@@ -1,6 +1,8 @@
-// Serial and parallel port opens.
-#include <string>
-
+// Serial and parallel port opens.  Only the port's own name reaches the
+// open, never a path: the name is tested whole and the device path is built
+// from what passed the test.
+#include "boundary.h"
+#include "errors.h"
 #include "handle.h"
 #include "ports.h"
 #include "velmora.h"
@@ -24,28 +26,36 @@ bool ApplyClassicSettings(DCB &dcb, int rate) {
 
 }  // namespace
 
+using velmora::GuardCode;
+
 extern "C" int VELMORA_CALL uniOpenComA(const char *portName, int baudRate) {
-    if (velmora::CheckPortName(portName, "COM") != 0) return -4;
-    char settings[velmora::kSettingsTextSize];
-    if (!velmora::FormatSerialSettings(portName, baudRate, settings)) return -4;
+    return GuardCode([&]() -> int {
+        const std::optional<velmora::PortName> port = velmora::ParsePortName(portName, "COM");
+        if (!port) return velmora::kBadArgument;
+        char settings[velmora::kSettingsTextSize];
+        if (!velmora::FormatSerialSettings(port->name, baudRate, settings)) return velmora::kBadArgument;
 
-    int printer = velmora::win::OpenDevice(velmora::DeviceNamespacePath(portName).c_str());
-    if (printer == -1) return -1;
-    HANDLE h = velmora::win::ToHandle(printer);
+        int printer = velmora::win::OpenDevice(port->path);
+        if (printer == -1) return velmora::kNotConnected;
+        HANDLE h = velmora::win::ToHandle(printer);
 
-    DCB dcb = {};
-    dcb.DCBlength = sizeof dcb;
-    bool ok = GetCommState(h, &dcb) &&
-              (BuildCommDCBA(settings, &dcb) || ApplyClassicSettings(dcb, baudRate)) &&
-              SetCommState(h, &dcb);
-    if (!ok) {
-        CloseHandle(h);
-        return -2;
-    }
-    return printer;
+        DCB dcb = {};
+        dcb.DCBlength = sizeof dcb;
+        bool ok = GetCommState(h, &dcb) &&
+                  (BuildCommDCBA(settings, &dcb) || ApplyClassicSettings(dcb, baudRate)) &&
+                  SetCommState(h, &dcb);
+        if (!ok) {
+            CloseHandle(h);
+            return velmora::kSerialSetup;
+        }
+        return printer;
+    });
 }
 
 extern "C" int VELMORA_CALL uniOpenLpt(const char *portName) {
-    if (velmora::CheckPortName(portName, "LPT") != 0) return -4;
-    return velmora::win::OpenDevice(velmora::DeviceNamespacePath(portName).c_str());
+    return GuardCode([&]() -> int {
+        const std::optional<velmora::PortName> port = velmora::ParsePortName(portName, "LPT");
+        if (!port) return velmora::kBadArgument;
+        return velmora::win::OpenDevice(port->path);
+    });
 }

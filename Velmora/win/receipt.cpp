@@ -2,9 +2,7 @@
 // its frame in the core (a refused argument is -4 before the handle is
 // looked at), then hands the frame to the write path in one call.
 // ReadPrintState, which also reads, lives in status.cpp.
-#include <new>
-#include <vector>
-
+#include "boundary.h"
 #include "errors.h"
 #include "escpos.h"
 #include "handle.h"
@@ -13,6 +11,7 @@
 namespace {
 
 namespace esc = velmora::escpos;
+using velmora::GuardCode;
 using velmora::win::WritePath;
 
 int Send(int printer, const esc::Frame &frame) { return WritePath(printer, frame.data(), frame.size); }
@@ -21,17 +20,10 @@ int Send(int printer, const esc::CheckedFrame &frame) {
     return frame ? Send(printer, *frame) : velmora::kBadArgument;
 }
 
-// Frames carrying caller data are sized from that data; running out of
-// memory for them is reported, never thrown across the C boundary.
-template <typename Compose>
-int SendComposed(int printer, Compose compose) {
-    try {
-        const esc::CheckedBytes bytes = compose();
-        if (!bytes) return velmora::kBadArgument;
-        return WritePath(printer, bytes->data(), bytes->size());
-    } catch (const std::bad_alloc &) {
-        return velmora::kNoMemory;
-    }
+// Frames carrying caller data are sized from that data (running out of
+// memory for them is reported by the export's guard).
+int Send(int printer, const esc::CheckedBytes &bytes) {
+    return bytes ? WritePath(printer, bytes->data(), bytes->size()) : velmora::kBadArgument;
 }
 
 // How many tab positions the frame takes from the caller's list: eight in
@@ -41,76 +33,110 @@ constexpr std::size_t kTabPositions = sizeof(void *) >= 8 ? esc::kTabPositionsWi
 }  // namespace
 
 // Line and print control
-extern "C" int VELMORA_CALL PrintWithLF(int printer) { return Send(printer, esc::PrintWithLF()); }
-extern "C" int VELMORA_CALL PrintWithCR(int printer) { return Send(printer, esc::PrintWithCR()); }
-extern "C" int VELMORA_CALL PrintWithFeed(int printer, int dots) { return Send(printer, esc::PrintWithFeed(dots)); }
-extern "C" int VELMORA_CALL MovetoHT(int printer) { return Send(printer, esc::MovetoHT()); }
+extern "C" int VELMORA_CALL PrintWithLF(int printer) {
+    return GuardCode([&] { return Send(printer, esc::PrintWithLF()); });
+}
+extern "C" int VELMORA_CALL PrintWithCR(int printer) {
+    return GuardCode([&] { return Send(printer, esc::PrintWithCR()); });
+}
+extern "C" int VELMORA_CALL PrintWithFeed(int printer, int dots) {
+    return GuardCode([&] { return Send(printer, esc::PrintWithFeed(dots)); });
+}
+extern "C" int VELMORA_CALL MovetoHT(int printer) {
+    return GuardCode([&] { return Send(printer, esc::MovetoHT()); });
+}
 extern "C" int VELMORA_CALL SetHT(int printer, const void *tabPositions) {
-    return Send(printer, esc::SetHT(static_cast<const std::uint8_t *>(tabPositions), kTabPositions));
+    return GuardCode([&] {
+        return Send(printer, esc::SetHT(static_cast<const std::uint8_t *>(tabPositions), kTabPositions));
+    });
 }
 
 // Print modes
-extern "C" int VELMORA_CALL PrintReverse(int printer, int on) { return Send(printer, esc::PrintReverse(on)); }
-extern "C" int VELMORA_CALL SetOverline(int printer, int on) { return Send(printer, esc::SetOverline(on)); }
-extern "C" int VELMORA_CALL SetUnderline(int printer, int on) { return Send(printer, esc::SetUnderline(on)); }
-extern "C" int VELMORA_CALL SetHighlight(int printer, int on) { return Send(printer, esc::SetHighlight(on)); }
-extern "C" int VELMORA_CALL SetSuperscriptSubscript(int printer, int on) {
-    return Send(printer, esc::SetSuperscriptSubscript(on));
+extern "C" int VELMORA_CALL PrintReverse(int printer, int on) {
+    return GuardCode([&] { return Send(printer, esc::PrintReverse(on)); });
 }
-extern "C" int VELMORA_CALL SetRevolve(int printer, int rotation) { return Send(printer, esc::SetRevolve(rotation)); }
+extern "C" int VELMORA_CALL SetOverline(int printer, int on) {
+    return GuardCode([&] { return Send(printer, esc::SetOverline(on)); });
+}
+extern "C" int VELMORA_CALL SetUnderline(int printer, int on) {
+    return GuardCode([&] { return Send(printer, esc::SetUnderline(on)); });
+}
+extern "C" int VELMORA_CALL SetHighlight(int printer, int on) {
+    return GuardCode([&] { return Send(printer, esc::SetHighlight(on)); });
+}
+extern "C" int VELMORA_CALL SetSuperscriptSubscript(int printer, int on) {
+    return GuardCode([&] { return Send(printer, esc::SetSuperscriptSubscript(on)); });
+}
+extern "C" int VELMORA_CALL SetRevolve(int printer, int rotation) {
+    return GuardCode([&] { return Send(printer, esc::SetRevolve(rotation)); });
+}
 
 // Layout
 extern "C" int VELMORA_CALL SetAbsolutePos(int printer, int position) {
-    return Send(printer, esc::SetAbsolutePos(position));
+    return GuardCode([&] { return Send(printer, esc::SetAbsolutePos(position)); });
 }
-extern "C" int VELMORA_CALL SetLeftIndent(int printer, int indent) { return Send(printer, esc::SetLeftIndent(indent)); }
+extern "C" int VELMORA_CALL SetLeftIndent(int printer, int indent) {
+    return GuardCode([&] { return Send(printer, esc::SetLeftIndent(indent)); });
+}
 extern "C" int VELMORA_CALL SetRightIndent(int printer, int indent) {
-    return Send(printer, esc::SetRightIndent(indent));
+    return GuardCode([&] { return Send(printer, esc::SetRightIndent(indent)); });
 }
-extern "C" int VELMORA_CALL SetLineSpace(int printer, int spacing) { return Send(printer, esc::SetLineSpace(spacing)); }
-extern "C" int VELMORA_CALL SetFontSpace(int printer, int spacing) { return Send(printer, esc::SetFontSpace(spacing)); }
+extern "C" int VELMORA_CALL SetLineSpace(int printer, int spacing) {
+    return GuardCode([&] { return Send(printer, esc::SetLineSpace(spacing)); });
+}
+extern "C" int VELMORA_CALL SetFontSpace(int printer, int spacing) {
+    return GuardCode([&] { return Send(printer, esc::SetFontSpace(spacing)); });
+}
 extern "C" int VELMORA_CALL SetAlignment(int printer, int alignment) {
-    return Send(printer, esc::SetAlignment(alignment));
+    return GuardCode([&] { return Send(printer, esc::SetAlignment(alignment)); });
 }
 
 // Magnification and character format
 extern "C" int VELMORA_CALL SetHmagnification(int printer, int factor) {
-    return Send(printer, esc::SetHmagnification(factor));
+    return GuardCode([&] { return Send(printer, esc::SetHmagnification(factor)); });
 }
 extern "C" int VELMORA_CALL SetVmagnification(int printer, int factor) {
-    return Send(printer, esc::SetVmagnification(factor));
+    return GuardCode([&] { return Send(printer, esc::SetVmagnification(factor)); });
 }
 extern "C" int VELMORA_CALL Setmagnification(int printer, int first, int second) {
-    return Send(printer, esc::Setmagnification(first, second));
+    return GuardCode([&] { return Send(printer, esc::Setmagnification(first, second)); });
 }
 extern "C" int VELMORA_CALL SetCharacterFormat(int printer, int emphasized, int doubleHeight, int doubleWidth) {
-    return Send(printer, esc::SetCharacterFormat(emphasized, doubleHeight, doubleWidth));
+    return GuardCode([&] { return Send(printer, esc::SetCharacterFormat(emphasized, doubleHeight, doubleWidth)); });
 }
 
 // Barcodes and QR codes
 extern "C" int VELMORA_CALL SetBarCodeHeight(int printer, int height) {
-    return Send(printer, esc::SetBarCodeHeight(height));
+    return GuardCode([&] { return Send(printer, esc::SetBarCodeHeight(height)); });
 }
-extern "C" int VELMORA_CALL SetBarCodeWidth(int printer, int width) { return Send(printer, esc::SetBarCodeWidth(width)); }
+extern "C" int VELMORA_CALL SetBarCodeWidth(int printer, int width) {
+    return GuardCode([&] { return Send(printer, esc::SetBarCodeWidth(width)); });
+}
 extern "C" int VELMORA_CALL SetBarCodeText(int printer, int position) {
-    return Send(printer, esc::SetBarCodeText(position));
+    return GuardCode([&] { return Send(printer, esc::SetBarCodeText(position)); });
 }
 // No horizontal barcode position is offered: every value is refused and
 // nothing is sent.
-extern "C" int VELMORA_CALL SetBarCodeHposition(int /*printer*/, int /*position*/) { return velmora::kBadArgument; }
+extern "C" int VELMORA_CALL SetBarCodeHposition(int /*printer*/, int /*position*/) {
+    return GuardCode([] { return velmora::kBadArgument; });
+}
 extern "C" int VELMORA_CALL PrintBarCode(int printer, int counted, int symbology, int length, const char *data) {
-    return SendComposed(printer, [&] { return esc::PrintBarCode(counted, symbology, length, data); });
+    return GuardCode([&] { return Send(printer, esc::PrintBarCode(counted, symbology, length, data)); });
 }
 extern "C" int VELMORA_CALL SetQRcodeMagnification(int printer, int moduleSize) {
-    return Send(printer, esc::SetQRcodeMagnification(moduleSize));
+    return GuardCode([&] { return Send(printer, esc::SetQRcodeMagnification(moduleSize)); });
 }
 extern "C" int VELMORA_CALL PrintQRcode(int printer, int counted, int p, int q, int length, const char *data) {
-    return SendComposed(printer, [&] { return esc::PrintQRcode(counted, p, q, length, data); });
+    return GuardCode([&] { return Send(printer, esc::PrintQRcode(counted, p, q, length, data)); });
 }
 
 // Device commands
-extern "C" int VELMORA_CALL factoryReset(int printer) { return Send(printer, esc::FactoryReset()); }
-extern "C" int VELMORA_CALL NextLabel(int printer) { return Send(printer, esc::NextLabel()); }
+extern "C" int VELMORA_CALL factoryReset(int printer) {
+    return GuardCode([&] { return Send(printer, esc::FactoryReset()); });
+}
+extern "C" int VELMORA_CALL NextLabel(int printer) {
+    return GuardCode([&] { return Send(printer, esc::NextLabel()); });
+}
 extern "C" int VELMORA_CALL Label_BackFeed(int printer, int distance) {
-    return Send(printer, esc::LabelBackFeed(distance));
+    return GuardCode([&] { return Send(printer, esc::LabelBackFeed(distance)); });
 }

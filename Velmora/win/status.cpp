@@ -1,6 +1,8 @@
-// ReadPrintState: the status request 1B 76, a fixed pause for the printer to
-// answer, then a one-byte read that waits a bounded time, so a printer that
-// never answers cannot hold the caller forever.
+// ReadPrintState: input already waiting thrown away, the status request
+// 1B 76, a fixed pause for the printer to answer, then a one-byte read that
+// waits a bounded time, so a printer that never answers cannot hold the
+// caller forever.
+#include "boundary.h"
 #include "escpos.h"
 #include "handle.h"
 #include "velmora.h"
@@ -9,6 +11,7 @@ namespace {
 
 constexpr DWORD kAnswerPauseMs = 200;   // time the printer gets before the read
 constexpr DWORD kReadTimeoutMs = 1000;  // how long the read then waits at most
+constexpr int kDiscardRounds = 256;     // at most 128 KiB of stale input thrown away per call
 
 // A serial port: the read runs under a total time-out of its own, and the
 // port's time-outs are put back afterwards.  False when the handle is no
@@ -28,12 +31,6 @@ bool ReadSerialByte(HANDLE port, std::uint8_t *byte, bool *isSerial) {
     return ok && got == 1;
 }
 
-bool IsSocket(SOCKET s) {
-    int type = 0;
-    int length = sizeof type;
-    return getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char *>(&type), &length) == 0;
-}
-
 // A socket: wait until it is readable, then take one byte.  A peer that
 // closed the connection makes it readable with nothing to read: false.
 bool ReadSocketByte(SOCKET s, std::uint8_t *byte) {
@@ -51,23 +48,50 @@ bool ReadStatusByte(int printer, std::uint8_t *byte) {
     bool isSerial = false;
     const bool fromSerial = ReadSerialByte(velmora::win::ToHandle(printer), byte, &isSerial);
     if (isSerial) return fromSerial;
-    if (IsSocket(velmora::win::ToSocket(printer))) return ReadSocketByte(velmora::win::ToSocket(printer), byte);
+    if (velmora::win::IsSocket(printer)) return ReadSocketByte(velmora::win::ToSocket(printer), byte);
     DWORD got = 0;  // parallel, USB: the device's own read rules apply
     return ReadFile(velmora::win::ToHandle(printer), byte, 1, &got, nullptr) && got == 1;
+}
+
+// Throws away the input that is already waiting: a late or extra answer to
+// an earlier request must not pass for the answer to this one.  Serial
+// ports and sockets keep such input in a queue that can be emptied without
+// waiting; a parallel port or USB printer has none that could be emptied
+// without a read that may block, and a file behind a port name would lose
+// its place.
+void DiscardWaitingInput(int printer) {
+    const HANDLE port = velmora::win::ToHandle(printer);
+    COMMTIMEOUTS timeouts;
+    if (GetCommTimeouts(port, &timeouts)) {
+        PurgeComm(port, PURGE_RXCLEAR);
+        return;
+    }
+    if (!velmora::win::IsSocket(printer)) return;
+    const SOCKET s = velmora::win::ToSocket(printer);
+    char scratch[512];
+    for (int round = 0; round < kDiscardRounds; ++round) {
+        u_long waiting = 0;
+        if (ioctlsocket(s, FIONREAD, &waiting) != 0 || waiting == 0) return;
+        const int want = waiting < sizeof scratch ? static_cast<int>(waiting) : static_cast<int>(sizeof scratch);
+        if (recv(s, scratch, want, 0) <= 0) return;  // what is waiting is there: this does not block
+    }
 }
 
 }  // namespace
 
 extern "C" int VELMORA_CALL ReadPrintState(int printer, unsigned char *status) {
-    if (status == nullptr) return 0;
-    const velmora::escpos::Frame request = velmora::escpos::ReadStatusRequest();
-    const int written = velmora::win::WritePath(printer, request.data(), request.size);
-    Sleep(kAnswerPauseMs);
-    // Negative values are never handles (some are pseudo-handles of the
-    // process or thread), so they never reach a read.
-    if (written == 0 || printer < 0) return 0;
-    std::uint8_t byte = 0;
-    if (!ReadStatusByte(printer, &byte)) return 0;
-    *status = byte;  // the caller's byte changes only when an answer came
-    return 1;
+    return velmora::GuardFlag([&] {
+        if (status == nullptr) return 0;
+        if (printer >= 0) DiscardWaitingInput(printer);
+        const velmora::escpos::Frame request = velmora::escpos::ReadStatusRequest();
+        const int written = velmora::win::WritePath(printer, request.data(), request.size);
+        Sleep(kAnswerPauseMs);
+        // Negative values are never handles (some are pseudo-handles of the
+        // process or thread), so they never reach a read.
+        if (written == 0 || printer < 0) return 0;
+        std::uint8_t byte = 0;
+        if (!ReadStatusByte(printer, &byte)) return 0;
+        *status = byte;  // the caller's byte changes only when an answer came
+        return 1;
+    });
 }

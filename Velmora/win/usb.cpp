@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "boundary.h"
+#include "errors.h"
 #include "usbpath.h"
 #include "velmora.h"
 
@@ -50,28 +52,36 @@ int EnumUsbPrinterPaths(DevicePathList &list) {
 
 }  // namespace
 
+using velmora::GuardCode;
+
 extern "C" int VELMORA_CALL uniOpenUsb(void) {
-    DevicePathList list;
-    if (!EnumUsbPrinterPaths(list) || list.count == 0) return -1;
-    return velmora::win::OpenDevice(list.paths[0]);
+    return GuardCode([] {
+        DevicePathList list;
+        if (!EnumUsbPrinterPaths(list) || list.count == 0) return -1;
+        return velmora::win::OpenDevice(list.paths[0]);
+    });
 }
 
 extern "C" int VELMORA_CALL uniOpenUsbEx(int position) {
-    if (position < 0) return -4;
-    DevicePathList list;
-    if (!EnumUsbPrinterPaths(list) || position >= list.count) return -1;
-    return velmora::win::OpenDevice(list.paths[position]);
+    return GuardCode([&]() -> int {
+        if (position < 0) return velmora::kBadArgument;
+        DevicePathList list;
+        if (!EnumUsbPrinterPaths(list) || position >= list.count) return velmora::kNotConnected;
+        return velmora::win::OpenDevice(list.paths[position]);
+    });
 }
 
 extern "C" int VELMORA_CALL uniOpenUsbByVidPid(int vendorId, int productId) {
-    DevicePathList list;
-    if (!EnumUsbPrinterPaths(list) || list.count == 0) return -1;
-    // The first matching device that opens; one that is busy does not hide
-    // a later one, and no other handle is left open.
-    for (int i = 0; i < list.count; ++i) {
-        if (!velmora::UsbPathMatches(list.paths[i], vendorId, productId)) continue;
-        int printer = velmora::win::OpenDevice(list.paths[i]);
-        if (printer != -1) return printer;
-    }
-    return -1;
+    return GuardCode([&] {
+        DevicePathList list;
+        if (!EnumUsbPrinterPaths(list) || list.count == 0) return -1;
+        // The first matching device that opens; one that is busy does not hide
+        // a later one, and no other handle is left open.
+        for (int i = 0; i < list.count; ++i) {
+            if (!velmora::UsbPathMatches(list.paths[i], vendorId, productId)) continue;
+            int printer = velmora::win::OpenDevice(list.paths[i]);
+            if (printer != -1) return printer;
+        }
+        return -1;
+    });
 }

@@ -2,29 +2,52 @@
 // addresses, USB device paths and the GBK error texts.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "connection_cases.h"
 #include "errors.h"
 #include "ports.h"
 #include "usbpath.h"
 
 using namespace velmora;
 
-TEST(PortName, TestsInOrder) {
-    const struct {
-        const char *name, *prefix;
-        int expected;
-    } cases[] = {
-        {"COM1", "COM", 0},   {"com1", "COM", 0},    {"cOm255", "COM", 0}, {"COM0", "COM", -4},
-        {"COM256", "COM", -4}, {"COMX", "COM", -4},  {"LPT1", "COM", -4},  {"COM1", "LPT", -4},
-        {"LPT9abc", "LPT", 0}, {"COM 12", "COM", 0}, {"COM+7", "COM", 0},  {"COM-7", "COM", -4},
-        {"CO", "COM", -4},    {"", "COM", -4},      {nullptr, "COM", -4},
-        {"COM99999999999999999999", "COM", -4},  // no overflow: saturates outside 1..255
-        {"COM00012", "COM", 0},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(CheckPortName(c.name, c.prefix), c.expected) << (c.name ? c.name : "null");
+TEST(PortName, OnlyThePortNameItself) {
+    for (const auto &c : cases::kPortNames) {
+        const std::optional<PortName> port = ParsePortName(c.name, c.prefix);
+        const std::string what = c.name ? c.name : "null";
+        ASSERT_EQ(port.has_value(), c.path != nullptr) << what;
+        if (!port) continue;
+        EXPECT_STREQ(port->path, c.path) << what;
+        EXPECT_EQ(std::string("\\\\.\\") + port->name, c.path) << what;
+    }
+}
+
+// Every number 1..255 in each spelling a caller may use.
+TEST(PortName, EveryPortNumber) {
+    for (int n = 0; n <= 1000; ++n) {
+        const std::string digits = std::to_string(n);
+        for (const char *prefix : {"COM", "LPT"})
+            for (const std::string &name : {prefix + digits, prefix + digits + ":"}) {
+                const std::optional<PortName> port = ParsePortName(name.c_str(), prefix);
+                ASSERT_EQ(port.has_value(), n >= 1 && n <= 255) << name;
+                if (port) EXPECT_EQ(port->number, n);
+            }
+    }
+}
+
+// Names that end exactly where their memory ends: a read past the NUL is
+// caught by the address sanitizer.
+TEST(PortName, NotReadPastItsEnd) {
+    for (const char *name : {"", "L", "LP", "LPT", "LPT1", "LPT12:", "LPT0", "LPT1:"}) {
+        const std::size_t size = std::strlen(name) + 1;
+        std::unique_ptr<char[]> exact(new char[size]);
+        std::memcpy(exact.get(), name, size);
+        EXPECT_EQ(ParsePortName(exact.get(), "LPT").has_value(), std::string(name).rfind("LPT1", 0) == 0) << name;
+    }
 }
 
 TEST(PortName, SettingsTextFits64Bytes) {
@@ -38,20 +61,18 @@ TEST(PortName, SettingsTextFits64Bytes) {
     std::string tooLong(59, 'x');
     EXPECT_FALSE(FormatSerialSettings(tooLong.c_str(), 9600, out));
     EXPECT_STREQ(out, "");
-    EXPECT_EQ(DeviceNamespacePath("COM10"), "\\\\.\\COM10");
+    // Every accepted port name fits with any rate.
+    ASSERT_TRUE(FormatSerialSettings(ParsePortName("COM255:", "COM")->name, INT_MIN, out));
+    EXPECT_STREQ(out, "COM255:-2147483648");
 }
 
 TEST(Ipv4, StrictDottedDecimal) {
-    std::uint32_t a = 0;
-    ASSERT_TRUE(ParseDottedIPv4("192.168.1.100", &a));
-    const unsigned char want[4] = {192, 168, 1, 100};
-    EXPECT_EQ(std::memcmp(&a, want, 4), 0);
-    EXPECT_TRUE(ParseDottedIPv4("0.0.0.0", &a));
-    EXPECT_TRUE(ParseDottedIPv4("255.255.255.255", &a));
-    for (const char *bad : {"", "1.2.3", "1.2.3.4.5", "256.1.1.1", "1.2.3.4 ", " 1.2.3.4", "a.b.c.d", "1..2.3",
-                            "0x7f.0.0.1", "1.2.3.0004", "localhost", "-1.2.3.4"})
-        EXPECT_FALSE(ParseDottedIPv4(bad, &a)) << bad;
-    EXPECT_FALSE(ParseDottedIPv4(nullptr, &a));
+    for (const auto &c : cases::kIpv4) {
+        std::uint32_t a = 0xdeadbeef;
+        const std::string what = c.text ? c.text : "null";
+        ASSERT_EQ(ParseDottedIPv4(c.text, &a), c.valid) << what;
+        if (c.valid) EXPECT_EQ(std::memcmp(&a, c.octets, 4), 0) << what;
+    }
 }
 
 TEST(UsbPath, HexTextToInt) {

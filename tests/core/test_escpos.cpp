@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "command_cases.h"
 #include "escpos.h"
 
 namespace esc = velmora::escpos;
@@ -121,10 +122,10 @@ const std::vector<Case> &Cases() {
         {81, [] { return Of(esc::PrintBarCode(1, 73, 3, "123")); }, Bytes{0x1D, 0x6B, 0x49, 0x03, 0x31, 0x32, 0x33}},
         {82, [] { return Of(esc::PrintBarCode(1, 73, 4, "123")); }, kRefused},
         {83, [] { return Of(esc::PrintBarCode(1, 73, -3, "123")); }, kRefused},
-        {84, [] { return Of(esc::PrintBarCode(0, 65, 0, "")); }, Bytes{0x1D, 0x6B, 0x41, 0x00}},
+        {84, [] { return Of(esc::PrintBarCode(0, 6, 0, "")); }, Bytes{0x1D, 0x6B, 0x06, 0x00}},
         {85, [] { return Of(esc::PrintBarCode(1, 65, 0, "")); }, Bytes{0x1D, 0x6B, 0x41, 0x00}},
         {86, [] { return Of(esc::PrintBarCode(256, 2, 99, "12")); }, Bytes{0x1D, 0x6B, 0x02, 0x31, 0x32, 0x00}},
-        {87, [] { return Of(esc::PrintBarCode(0, 0x149, 0, "\xff")); }, Bytes{0x1D, 0x6B, 0x49, 0xFF, 0x00}},
+        {87, [] { return Of(esc::PrintBarCode(0, 0x104, 0, "~")); }, Bytes{0x1D, 0x6B, 0x04, 0x7E, 0x00}},
         {88, [] { return Of(esc::PrintBarCode(0, 2, 0, nullptr)); }, kRefused},
         {89, [] { return Of(esc::PrintBarCode(1, 2, 0, nullptr)); }, kRefused},
         // QR code print
@@ -269,10 +270,10 @@ TEST(EscPos, TabStopListIsNotReadPastItsEnd) {
 // express goes out whole.
 TEST(EscPos, LongBarcodeData) {
     const std::string data1000(1000, '7');
-    const esc::CheckedBytes plain = esc::PrintBarCode(0, 73, 0, data1000.c_str());
+    const esc::CheckedBytes plain = esc::PrintBarCode(0, 4, 0, data1000.c_str());
     ASSERT_TRUE(plain);
     ASSERT_EQ(plain->size(), 1004u);
-    EXPECT_EQ(Bytes(plain->begin(), plain->begin() + 3), (Bytes{0x1D, 0x6B, 0x49}));
+    EXPECT_EQ(Bytes(plain->begin(), plain->begin() + 3), (Bytes{0x1D, 0x6B, 0x04}));
     EXPECT_EQ(std::string(plain->begin() + 3, plain->end() - 1), data1000);
     EXPECT_EQ(plain->back(), 0x00);
 
@@ -311,4 +312,27 @@ TEST(EscPos, LongQRcodeData) {
     const esc::CheckedBytes unbounded = esc::PrintQRcode(0, 3, 2, 0, tooMany.c_str());
     ASSERT_TRUE(unbounded);
     EXPECT_EQ(unbounded->size(), 65536u + 6);
+}
+
+// Caller data never becomes printer commands: uncounted data is printable
+// only, and each symbology goes only in the form the printer reads it in.
+TEST(EscPos, BarcodeDataStaysData) {
+    for (const auto &c : cases::kBarcodes) {
+        const MaybeBytes expected = c.refused ? kRefused : MaybeBytes(Bytes(c.sent.begin(), c.sent.end()));
+        EXPECT_EQ(Show(Of(esc::PrintBarCode(c.counted, c.symbology, c.length, c.data))), Show(expected)) << c.what;
+    }
+}
+
+// Every byte value and every symbology byte against the two rules.
+TEST(EscPos, BarcodeRulesOverEveryByte) {
+    for (int m = 0; m < 256; ++m) {
+        const bool countedOnly = m >= 65 && m <= 73, uncountedOnly = m <= 6;
+        EXPECT_EQ(esc::PrintBarCode(0, m, 0, "1").has_value(), !countedOnly) << m;
+        EXPECT_EQ(esc::PrintBarCode(1, m, 1, "1").has_value(), !uncountedOnly) << m;
+    }
+    for (int b = 1; b < 256; ++b) {
+        const char data[] = {'1', static_cast<char>(b), '2', 0};
+        EXPECT_EQ(esc::PrintBarCode(0, 2, 0, data).has_value(), b >= 0x20 && b <= 0x7E) << b;
+        EXPECT_TRUE(esc::PrintBarCode(1, 73, 3, data).has_value()) << b;
+    }
 }

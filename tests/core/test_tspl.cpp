@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "command_cases.h"
 #include "errors.h"
 #include "tspl.h"
 
@@ -238,8 +239,8 @@ TEST(TsplDrawing, LongStringsAreComposedWhole) {
         {"pic file 6000", tspl::PicFile(INT_MIN, INT_MAX, name6000.c_str()),
          "PUTPCX -2147483648,2147483647,\"" + name6000 + "\"\n\r"},
         {"download name 6000", tspl::Download(name6000.c_str(), 0, nullptr), "DOWNLOAD \"" + name6000 + "\"\n\r"},
-        {"download data 6000", tspl::Download("F", INT_MAX, data6000.c_str()),
-         "DOWNLOAD \"F\",2147483647,\"" + data6000 + "\"\n\r"},
+        {"download data 6000", tspl::Download("F", 6000, data6000.c_str()),
+         "DOWNLOAD \"F\",6000,\"" + data6000 + "\"\n\r"},
     });
     // A long content made only of quotes grows fourfold when escaped.
     const std::string quotes(1000, '"');
@@ -274,12 +275,18 @@ TEST(TsplFiles, DownloadFramesTheData) {
         {"size 0 null data", tspl::Download("A.TXT", 0, nullptr), "DOWNLOAD \"A.TXT\"\n\r"},
         {"negative size", tspl::Download("A.TXT", -5, "ABCDE"), "DOWNLOAD \"A.TXT\"\n\r"},
         {"size 5", tspl::Download("A.TXT", 5, "ABCDE"), "DOWNLOAD \"A.TXT\",5,\"ABCDE\"\n\r"},
-        {"size not compared", tspl::Download("A.TXT", 99, "AB"), "DOWNLOAD \"A.TXT\",99,\"AB\"\n\r"},
         {"data unchanged", tspl::Download("P.BAS", 9, "CLS\n\r\"x\"\xff"), "DOWNLOAD \"P.BAS\",9,\"CLS\n\r\"x\"\xff\"\n\r"},
-        {"up to its NUL", tspl::Download("A", 4, S("AB\0CD").c_str()), "DOWNLOAD \"A\",4,\"AB\"\n\r"},
+        {"up to its NUL", tspl::Download("A", 2, S("AB\0CD").c_str()), "DOWNLOAD \"A\",2,\"AB\"\n\r"},
     });
     EXPECT_EQ(tspl::Download("A.TXT", 0, nullptr).bytes.size(), 18u);
     EXPECT_EQ(tspl::Download("A.TXT", 5, "ABCDE").bytes.size(), 28u);
+    // The printer reads exactly `size` bytes as the file and the rest as
+    // commands: a size that is not the data's length is refused.
+    for (const auto &c : cases::kDownloads) {
+        const Command command = tspl::Download(c.name, c.size, c.data);
+        EXPECT_EQ(command.error, c.refused ? kBadArgument : 0) << c.what;
+        EXPECT_EQ(Printable(command.bytes), Printable(std::string(c.sent))) << c.what;
+    }
 }
 
 TEST(TsplBitmap, HeadAndImageBytes) {

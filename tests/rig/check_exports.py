@@ -4,8 +4,9 @@
   check_exports.py OBJDUMP DLL DEF ARCH
 
 Every export of the definition must appear under its undecorated name and
-its ordinal, ordinals 68 and 69 must be empty, nothing else may be
-exported, and the DLL may import no MinGW runtime DLL.  For the 32-bit
+its ordinal, ordinals 68 and 69 (and every other ordinal that the definition
+does not name, up to its last) must be empty, nothing else may be exported,
+and the DLL may import no MinGW runtime DLL.  For the 32-bit
 build every export must also remove exactly its arguments from the stack:
 each of its return instructions must be "ret $N" with N = 4 x arguments.
 """
@@ -20,8 +21,17 @@ for line in open(deffile):
     if m:
         expected[m.group(1)] = (int(m.group(3)), int(m.group(2)))
 
+# Exports added after the first 69: name -> (ordinal, argument bytes).
+ADDED = {"uniFreeError": (101, 4)}
+
 p = subprocess.run([objdump, "-p", dll], capture_output=True, text=True, check=True).stdout
 errors = []
+for name, want in ADDED.items():
+    if expected.get(name) != want:
+        errors.append("definition lists %s as %s, expected ordinal %d with %d argument bytes"
+                      % (name, expected.get(name), want[0], want[1]))
+if len(expected) != 69 + len(ADDED):
+    errors.append("definition lists %d exports, expected %d" % (len(expected), 69 + len(ADDED)))
 section = p.split("[Ordinal/Name Pointer] Table")[1].split("\n\n")[0]
 found = {}
 for m in re.finditer(r"\[\s*(\d+)\]\s+(\S+)", section):
@@ -42,11 +52,15 @@ if not m or m.group(1) != "1":
 else:
     # objdump lists the non-empty slots only
     table = set(int(a) for a in re.findall(r"\+base\[\s*(\d+)\]", m.group(2)))
-    for slot in (68, 69):
+    named = set(ordinal for ordinal, _ in expected.values())
+    for slot in sorted(set(range(1, max(named) + 1)) - named):
         if slot in table:
             errors.append("ordinal %d is not empty" % slot)
-    if max(table) != 71:
-        errors.append("export address table does not end at ordinal 71")
+    for slot in (68, 69):
+        if slot in named:
+            errors.append("ordinal %d is named by the definition" % slot)
+    if max(table) != max(named):
+        errors.append("export address table does not end at ordinal %d" % max(named))
 imports = re.findall(r"DLL Name: (\S+)", p)
 for dllname in imports:
     if re.match(r"(libgcc|libstdc|libwinpthread|lib.*\.dll)", dllname, re.I):

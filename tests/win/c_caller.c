@@ -12,10 +12,12 @@ int main(void) {
     char *text = GetError(-4);
     /* "参数错误或超出取值范围" in GBK starts with B2 CE */
     if (text == NULL || (unsigned char)text[0] != 0xB2 || strlen(text) != 22) failures++;
+    /* the block goes back to the library, whatever runtime this caller uses */
+    if (uniFreeError(text) != 1 || uniFreeError(NULL) != 0) failures++;
     if (uniWrite(-1, "x", 1) != -1) failures++;
     if (uniOpenComA("LPT1", 9600) != -4) failures++;
     if (uniOpenUsbEx(-1) != -4) failures++;
     if (uniClose(-1) != 0) failures++;
-    printf("%d passed, %d failed\n", 5 - failures, failures);
+    printf("%d passed, %d failed\n", 6 - failures, failures);
     return failures == 0 ? 0 : 1;
 }

@@ -7,7 +7,12 @@
 #include <windows.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,17 +104,19 @@ struct Com {
     std::string name, log;
 };
 
-// A loopback TCP listener in this process, standing in for a network printer.
+// A loopback TCP listener in this process, standing in for a network
+// printer; by default on 127.0.0.1, or on another loopback address given as
+// its four numbers.
 class TcpPeer {
 public:
-    TcpPeer() {
+    explicit TcpPeer(const unsigned char (&address)[4] = kLoopback) {
         WSADATA d;
         WSAStartup(MAKEWORD(2, 2), &d);
         listener_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a = {};
         a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        std::memcpy(&a.sin_addr.s_addr, address, 4);
+        bound_ = bind(listener_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
         listen(listener_, 4);
         int len = sizeof a;
         getsockname(listener_, reinterpret_cast<sockaddr *>(&a), &len);
@@ -120,10 +127,26 @@ public:
         closesocket(listener_);
     }
     int Port() const { return port_; }
+    bool Bound() const { return bound_; }
     // Accepts the connection the library made (it waits in the backlog).
     bool Accept() {
         conn_ = accept(listener_, nullptr, nullptr);
         return conn_ != INVALID_SOCKET;
+    }
+    // Whether a connection waits to be accepted, within `ms`.
+    bool ConnectionWaiting(int ms) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(listener_, &readable);
+        timeval timeout = {ms / 1000, (ms % 1000) * 1000};
+        return select(0, &readable, nullptr, nullptr, &timeout) == 1;
+    }
+    // Drops the connection with a reset (RST) instead of an orderly close.
+    void Reset() {
+        linger abort = {1, 0};
+        setsockopt(conn_, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&abort), sizeof abort);
+        closesocket(conn_);
+        conn_ = INVALID_SOCKET;
     }
     // Collects bytes until `n` have arrived or `ms` pass without more.
     Bytes Receive(std::size_t n, int ms = 3000) {
@@ -145,9 +168,46 @@ public:
     SOCKET Connection() const { return conn_; }
 
 private:
+    static constexpr unsigned char kLoopback[4] = {127, 0, 0, 1};
     SOCKET listener_ = INVALID_SOCKET, conn_ = INVALID_SOCKET;
     int port_ = 0;
+    bool bound_ = false;
 };
+
+// Runs `call` (which must own everything it uses: it is copied to a thread
+// of its own) and waits at most `ms` for its result; nullopt when it has not
+// returned by then.  A call that never returns is left behind on its
+// thread, so a hang fails the test instead of stopping the test program.
+template <class Call>
+class Running {
+public:
+    explicit Running(Call call) : state_(std::make_shared<State>()) {
+        std::thread([state = state_, call]() mutable {
+            const int result = call();
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->result = result;
+            state->done.notify_all();
+        }).detach();
+    }
+    std::optional<int> Wait(int ms) {
+        std::unique_lock<std::mutex> lock(state_->mutex);
+        state_->done.wait_for(lock, std::chrono::milliseconds(ms), [&] { return state_->result.has_value(); });
+        return state_->result;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<int> result;
+    };
+    std::shared_ptr<State> state_;
+};
+
+template <class Call>
+std::optional<int> Within(int ms, Call call) {
+    return Running<Call>(call).Wait(ms);
+}
 
 // Opens a connection to a fresh TcpPeer through the library.
 struct NetPrinter {

@@ -1,9 +1,13 @@
 // The connection layer through the real DLL: raw write/read/close over the
-// mapped LPT, COM and TCP ports, the opens and their error results, GetError.
+// mapped LPT, COM and TCP ports (peers that reset or read late included),
+// the opens and their error results, GetError and uniFreeError.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <optional>
 
+#include "../core/connection_cases.h"
 #include "rig.h"
 
 using rig::B;
@@ -50,6 +54,48 @@ TEST(Write, ZeroLengthAndLargeWrites) {
     EXPECT_EQ(p.peer.Receive(big.size()).size(), big.size());
 }
 
+// A network printer is written with send: after the peer has reset the
+// connection the write reports the failure at once (a synchronous WriteFile
+// on the socket could stay blocked for ever).
+TEST(Write, PeerThatResetFailsAtOnce) {
+    rig::NetPrinter p;
+    ASSERT_GE(p.handle, 0);
+    EXPECT_EQ(uniWrite(p.handle, "A", 1), 1);
+    EXPECT_EQ(p.peer.Receive(1), B("A"));
+    p.peer.Reset();
+    Sleep(200);  // the reset has arrived
+    const int h = p.handle;
+    EXPECT_EQ(rig::Within(5000, [h] { return uniWrite(h, "B", 1); }), -1);
+    EXPECT_EQ(rig::Within(5000, [h] { return PrintWithLF(h); }), -1);
+}
+
+// A peer that stops reading holds a large write up; when it then resets the
+// connection, the write ends with -1 (the bytes already sent do not count
+// as success).
+TEST(Write, PeerThatStopsReadingAndResets) {
+    rig::NetPrinter p;
+    ASSERT_GE(p.handle, 0);
+    const int h = p.handle;
+    auto big = std::make_shared<Bytes>(64 << 20, 0x55);  // far beyond the socket buffers
+    rig::Running write([h, big] { return uniWrite(h, big->data(), static_cast<int>(big->size())); });
+    EXPECT_EQ(write.Wait(500), std::nullopt);  // held up by the peer
+    p.peer.Reset();
+    EXPECT_EQ(write.Wait(5000), -1);
+}
+
+// A peer that reads late gets every byte, in order, and the write is 1.
+TEST(Write, PeerThatReadsLateGetsEveryByte) {
+    rig::NetPrinter p;
+    ASSERT_GE(p.handle, 0);
+    const int h = p.handle;
+    auto big = std::make_shared<Bytes>(16 << 20);
+    for (std::size_t i = 0; i < big->size(); ++i) (*big)[i] = static_cast<std::uint8_t>(i * 131 + (i >> 16));
+    rig::Running write([h, big] { return uniWrite(h, big->data(), static_cast<int>(big->size())); });
+    EXPECT_EQ(write.Wait(300), std::nullopt);
+    EXPECT_EQ(p.peer.Receive(big->size(), 10000), *big);
+    EXPECT_EQ(write.Wait(5000), 1);
+}
+
 TEST(Write, ArgumentsAndHandles) {
     EXPECT_EQ(uniWrite(-1, "x", 1), -1);
     EXPECT_EQ(uniWrite(-5, "x", 1), -1);
@@ -92,21 +138,54 @@ TEST(ReadClose, HandleUsableFromAnotherThread) {
     EXPECT_EQ(lpt.Received(), B("T"));
 }
 
-struct NameCase {
-    const char *name;
-    int expected;
-};
+// Every name that is not a port name is refused before any open; the
+// accepted ones reach a device (tried below on the rig's own ports only).
+TEST(Open, NameTestsComeBeforeAnyOpen) {
+    for (const auto &c : cases::kPortNames) {
+        if (c.path != nullptr) continue;
+        const std::string what = c.name ? c.name : "null";
+        if (std::string(c.prefix) == "COM")
+            EXPECT_EQ(uniOpenComA(c.name, 9600), -4) << what;
+        else
+            EXPECT_EQ(uniOpenLpt(c.name), -4) << what;
+    }
+    // pass the tests and reach the open, which finds no such port
+    EXPECT_EQ(uniOpenComA("COM255", 9600), -1);
+    EXPECT_EQ(uniOpenComA("COM99:", 9600), -1);
+    EXPECT_EQ(uniOpenLpt("LPT255"), -1);
+}
 
-TEST(OpenCom, NameTestsComeBeforeAnyOpen) {
-    const NameCase cases[] = {
-        {"COM0", -4}, {"COM256", -4}, {"COMX", -4}, {"LPT1", -4}, {"CO", -4}, {"", -4}, {nullptr, -4},
-        {"COM-1", -4},
-        // passes the tests and reaches the open, which finds no such port
-        {"COM255", -1}, {"COM99", -1},
-        // 64 bytes hold "<name>:9600" only for names up to 58 characters
-        {"COM1xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", -4},
-    };
-    for (const NameCase &c : cases) EXPECT_EQ(uniOpenComA(c.name, 9600), c.expected) << (c.name ? c.name : "null");
+// A path after the port name would open, and then write into, whatever file
+// it names: such a name is refused and the file stays as it was.
+TEST(Open, PathAfterThePortNameNeverReachesAFile) {
+    const std::string victim = rig::RigFile(std::string("victim-") + VELMORA_ARCH_NAME + ".txt");  // one per build
+    for (const std::string &name : {"LPT1\\..\\" + victim, "lpt21:\\..\\" + victim, "LPT1/../" + victim,
+                                    "LPT1\\..\\..\\" + victim, "COM1\\..\\" + victim}) {
+        HANDLE f = CreateFileA(victim.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        DWORD n = 0;
+        WriteFile(f, "keep", 4, &n, nullptr);
+        CloseHandle(f);
+        const int h = name.compare(0, 3, "COM") == 0 ? uniOpenComA(name.c_str(), 9600) : uniOpenLpt(name.c_str());
+        EXPECT_EQ(h, -4) << name;
+        if (h >= 0) {
+            uniWrite(h, "XX", 2);
+            uniClose(h);
+        }
+        EXPECT_EQ(rig::ReadFileBytes(victim), B("keep")) << name;
+    }
+    DeleteFileA(victim.c_str());
+}
+
+// A port name followed by anything long is refused as it is, without a
+// copy of it being made.
+TEST(Open, VeryLongNamesAreRefused) {
+    for (const char *head : {"LPT1:", "LPT1\\", "COM1:", "COM1\\", "LPT1"}) {
+        std::string name(32 << 20, 'x');
+        name.replace(0, std::strlen(head), head);
+        const int h = name[0] == 'C' ? uniOpenComA(name.c_str(), 9600) : uniOpenLpt(name.c_str());
+        EXPECT_EQ(h, -4) << head;
+    }
 }
 
 TEST(OpenCom, CaseInsensitiveNameAndExclusiveOpen) {
@@ -125,9 +204,17 @@ TEST(OpenCom, CaseInsensitiveNameAndExclusiveOpen) {
     uniClose(h);
 }
 
+// The trailing colon is part of no device name: "COMn:" opens COMn.
+TEST(OpenCom, TrailingColon) {
+    rig::Com com(4);
+    int h = uniOpenComA((com.name + ":").c_str(), 9600);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(uniWrite(h, "c", 1), 1);
+    EXPECT_EQ(com.Received(1), B("c"));
+    EXPECT_EQ(uniClose(h), 1);
+}
+
 TEST(OpenLpt, NameTestsAndExclusiveOpen) {
-    const NameCase cases[] = {{"LPT0", -4}, {"LPT256", -4}, {"COM1", -4}, {"LPTX", -4}, {nullptr, -4}};
-    for (const NameCase &c : cases) EXPECT_EQ(uniOpenLpt(c.name), c.expected) << (c.name ? c.name : "null");
     rig::Lpt lpt(2);
     std::string lower = "lpt" + lpt.name.substr(3);
     int h = uniOpenLpt(lower.c_str());
@@ -137,13 +224,21 @@ TEST(OpenLpt, NameTestsAndExclusiveOpen) {
     h = uniOpenLpt(lpt.name.c_str());
     EXPECT_GE(h, 0);
     uniClose(h);
+    // With the trailing colon the same port opens, and the bytes land there.
+    h = uniOpenLpt((lpt.name + ":").c_str());
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(uniWrite(h, "L", 1), 1);
+    EXPECT_EQ(uniClose(h), 1);
+    EXPECT_EQ(lpt.Received(), B("L"));
 }
 
 TEST(Net, InitAndConnectResults) {
     EXPECT_EQ(uniInitNetSev(), 1);
     EXPECT_EQ(uniInitNetSev(), 1);
-    const char *bad[] = {nullptr, "", "localhost", "127.0.0", "127.0.0.1.1", "256.0.0.1", "1.2.3.4 ", "0x7f.0.0.1"};
-    for (const char *a : bad) EXPECT_EQ(uniConnectNetPortByIp(a, 9100, 0), -4) << (a ? a : "null");
+    for (const auto &c : cases::kIpv4) {
+        if (c.valid) continue;
+        EXPECT_EQ(uniConnectNetPortByIp(c.text, 9100, 0), -4) << (c.text ? c.text : "null");
+    }
     // Nothing listens on the port a just-closed listener had: refused, and no socket is handed back.
     int port;
     {
@@ -151,6 +246,40 @@ TEST(Net, InitAndConnectResults) {
         port = gone.Port();
     }
     EXPECT_EQ(uniConnectNetPortByIp("127.0.0.1", port, 0), -1);
+}
+
+// The connection goes to exactly the address that was read: a listener
+// bound to that loopback address alone receives it.
+TEST(Net, ConnectsToExactlyTheAddressRead) {
+    uniInitNetSev();
+    int tried = 0;
+    for (const auto &c : cases::kIpv4) {
+        if (!c.valid || c.octets[0] != 127) continue;
+        rig::TcpPeer peer(c.octets);
+        ASSERT_TRUE(peer.Bound()) << c.text;
+        const int h = uniConnectNetPortByIp(c.text, peer.Port(), 0);
+        ASSERT_GE(h, 0) << c.text;
+        ASSERT_TRUE(peer.ConnectionWaiting(2000)) << c.text;
+        ASSERT_TRUE(peer.Accept());
+        EXPECT_EQ(uniWrite(h, "N", 1), 1);
+        EXPECT_EQ(peer.Receive(1), B("N")) << c.text;
+        uniClose(h);
+        ++tried;
+    }
+    EXPECT_GE(tried, 3);
+}
+
+// "010" is ten to this library and eight to inet_addr: such a text is
+// refused, never connected to 127.0.0.8.
+TEST(Net, LeadingZeroNeverReachesAnotherHost) {
+    uniInitNetSev();
+    const unsigned char eight[4] = {127, 0, 0, 8};
+    rig::TcpPeer peer(eight);
+    ASSERT_TRUE(peer.Bound());
+    const int h = uniConnectNetPortByIp("127.0.0.010", peer.Port(), 0);
+    EXPECT_EQ(h, -4);
+    if (h >= 0) uniClose(h);
+    EXPECT_FALSE(peer.ConnectionWaiting(300));
 }
 
 TEST(Net, PortAbove65535UsesLow16Bits) {
@@ -187,7 +316,8 @@ TEST(GetErrorText, GbkMessagesInFreshZeroFilledBlocks) {
         EXPECT_STREQ(a, c.gbk) << c.code;
         EXPECT_STREQ(b, c.gbk);
         for (std::size_t i = std::strlen(c.gbk); i < block; ++i) ASSERT_EQ(a[i], 0) << c.code << " at " << i;
-        free(a);
-        free(b);
+        EXPECT_EQ(uniFreeError(a), 1);
+        EXPECT_EQ(uniFreeError(b), 1);
     }
+    EXPECT_EQ(uniFreeError(nullptr), 0);
 }

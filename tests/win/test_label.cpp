@@ -6,6 +6,7 @@
 #include <climits>
 #include <string>
 
+#include "../core/command_cases.h"
 #include "rig.h"
 
 using rig::B;
@@ -182,6 +183,18 @@ TEST(Label, ValidArgumentsOnANegativeHandleGiveMinusOne) {
     check(kSetup);
     check(kDrawing);
     check(kFiles);
+}
+
+// DOWNLOAD sends the file's size and the file; a size that is not the
+// data's length would make the printer run the rest of the data as
+// commands: refused, nothing sent.
+TEST(Label, DownloadDataNeverBecomesCommands) {
+    for (const auto &c : cases::kDownloads) {
+        const Sent s = OnLpt([&](int h) { return TSPL_DOWNLOAD(h, c.name, c.size, c.data); });
+        EXPECT_EQ(s.result, c.refused ? -4 : 1) << c.what;
+        EXPECT_EQ(s.bytes, Bytes(c.sent.begin(), c.sent.end())) << c.what;
+        EXPECT_EQ(TSPL_DOWNLOAD(-1, c.name, c.size, c.data), c.refused ? -4 : -1) << c.what;
+    }
 }
 
 // Long parameters go whole in one write, well past any fixed-size buffer.

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "../core/command_cases.h"
 #include "rig.h"
 
 using rig::B;
@@ -110,10 +111,10 @@ const std::vector<Command> &Commands() {
         {"PrintBarCode counted", [](int h) { return PrintBarCode(h, 1, 73, 3, "123"); },
          B({0x1D, 0x6B, 0x49, 0x03, 0x31, 0x32, 0x33})},
         {"PrintBarCode wrong count", [](int h) { return PrintBarCode(h, 1, 73, 4, "123"); }, {}, true},
-        {"PrintBarCode empty", [](int h) { return PrintBarCode(h, 0, 65, 0, ""); }, B({0x1D, 0x6B, 0x41, 0x00})},
+        {"PrintBarCode empty", [](int h) { return PrintBarCode(h, 0, 6, 0, ""); }, B({0x1D, 0x6B, 0x06, 0x00})},
         {"PrintBarCode null", [](int h) { return PrintBarCode(h, 0, 65, 0, nullptr); }, {}, true},
-        {"PrintBarCode 1000 plain", [](int h) { return PrintBarCode(h, 0, 73, 0, kData1000.c_str()); },
-         Concat({B({0x1D, 0x6B, 0x49}), B(kData1000), B({0x00})})},
+        {"PrintBarCode 1000 plain", [](int h) { return PrintBarCode(h, 0, 4, 0, kData1000.c_str()); },
+         Concat({B({0x1D, 0x6B, 0x04}), B(kData1000), B({0x00})})},
         {"PrintBarCode 256 counted", [](int h) { return PrintBarCode(h, 1, 73, 256, kData256.c_str()); }, {}, true},
         {"PrintQRcode plain", [](int h) { return PrintQRcode(h, 0, 3, 2, 0, "AB"); },
          B({0x1D, 0x6B, 0x20, 0x03, 0x02, 0x41, 0x42, 0x00})},
@@ -179,6 +180,17 @@ TEST(Receipt, ExactBytesReachLptPort) {
 TEST(Receipt, ArgumentTestsComeBeforeTheHandle) {
     for (int handle : {-1, -5})
         for (const Command &c : Commands()) EXPECT_EQ(c.call(handle), c.refused ? kRefused : -1) << c.what;
+}
+
+// Barcode data that the printer would read as commands is refused and
+// nothing is sent; the rest goes out exactly.
+TEST(Receipt, BarcodeDataNeverBecomesCommands) {
+    for (const auto &c : cases::kBarcodes) {
+        const rig::Sent s = rig::OnLpt([&](int h) { return PrintBarCode(h, c.counted, c.symbology, c.length, c.data); });
+        EXPECT_EQ(s.result, c.refused ? kRefused : 1) << c.what;
+        EXPECT_EQ(s.bytes, Bytes(c.sent.begin(), c.sent.end())) << c.what;
+        EXPECT_EQ(PrintBarCode(-1, c.counted, c.symbology, c.length, c.data), c.refused ? kRefused : -1) << c.what;
+    }
 }
 
 namespace {
@@ -260,6 +272,70 @@ TEST(Status, TcpPeerAnsweringSilentAndGone) {
             EXPECT_EQ(request, B({0x1B, 0x76}));
         }
     }
+}
+
+// An answer that comes after its request has given up, or an extra byte
+// after it, is still waiting when the next request goes out: it is thrown
+// away, and the next call reports the answer to its own request.
+TEST(Status, LateOrExtraAnswerIsNotTakenForTheNextOne) {
+    const struct {
+        const char *what;
+        Bytes firstAnswer;  // sent at once to the first request
+        Bytes late;         // sent after the first call has returned
+        int firstResult;
+        unsigned char firstStatus;
+    } cases[] = {
+        {"late answer", {}, B({0x11}), 0, 0xEE},
+        {"extra answer", B({0x11, 0x33, 0x44}), {}, 1, 0x11},
+    };
+    for (const auto &c : cases) {
+        rig::NetPrinter p;
+        ASSERT_GE(p.handle, 0);
+        Bytes request;
+        std::thread first([&] {
+            request = p.peer.Receive(2);
+            if (!c.firstAnswer.empty()) p.peer.Send(c.firstAnswer);
+        });
+        unsigned char status = 0xEE;
+        EXPECT_EQ(ReadPrintState(p.handle, &status), c.firstResult) << c.what;
+        EXPECT_EQ(status, c.firstStatus) << c.what;
+        first.join();
+        EXPECT_EQ(request, B({0x1B, 0x76})) << c.what;
+        if (!c.late.empty()) {
+            ASSERT_TRUE(p.peer.Send(c.late));
+        }
+        Sleep(100);  // the stale bytes have arrived
+
+        std::thread second([&] {
+            request = p.peer.Receive(2);
+            p.peer.Send(B({0x22}));
+        });
+        EXPECT_EQ(ReadPrintState(p.handle, &status), 1) << c.what;
+        EXPECT_EQ(status, 0x22) << c.what;
+        second.join();
+        EXPECT_EQ(request, B({0x1B, 0x76})) << c.what;
+    }
+}
+
+// On a serial port the answers to earlier requests are thrown away too:
+// after the call only its own answer has been taken and nothing waits.
+TEST(Status, SerialPortDiscardsEarlierAnswers) {
+    OpenCom port(1);
+    ASSERT_GE(port.handle, 0);
+    auto waiting = [&] {
+        DWORD errors = 0;
+        COMSTAT stat = {};
+        return ClearCommError(port.Native(), &errors, &stat) ? static_cast<int>(stat.cbInQue) : -1;
+    };
+    ASSERT_EQ(uniWrite(port.handle, "\x1b\x76\x1b\x76\x1b\x76", 6), 1);  // three answers come back
+    for (int i = 0; i < 100 && waiting() < 3; ++i) Sleep(20);
+    ASSERT_EQ(waiting(), 3);
+    unsigned char status = 0xEE;
+    EXPECT_EQ(ReadPrintState(port.handle, &status), 1);
+    EXPECT_EQ(status, 0x12);
+    Sleep(200);  // anything still on its way has arrived
+    EXPECT_EQ(waiting(), 0);
+    EXPECT_EQ(port.com.Received(8).size(), 8u);  // the three requests and ReadPrintState's own
 }
 
 TEST(Status, NoStatusByteOrNoPrinterSendsNothing) {

@@ -2,7 +2,7 @@
 // stack.  Each export is called through a thunk that pushes N arguments,
 // calls, and measures how far the stack pointer moved back; the arguments
 // make every call end early without I/O (a handle of -1, empty strings,
-// zero sizes).
+// zero sizes; uniFreeError gets a block of GetError to free).
 #include <gtest/gtest.h>
 
 #include "rig.h"
@@ -69,7 +69,7 @@ const Export kExports[] = {
     {"TSPL_DrawLine", 5, 0}, {"TSPL_DrawRectangle", 6, 0}, {"TSPL_ERASE", 5, 0}, {"TSPL_REVERSE", 5, 0},
     {"TSPL_DrawText", 8, 8 | 128}, {"TSPL_DrawBarCode", 10, 8 | 512}, {"TSPL_DrawQRcode", 10, 8 | 32 | 128 | 256 | 512},
     {"TSPL_DrawBitmap", 7, 64}, {"TSPL_DrawBitmapFromDisk", 5, 16}, {"TSPL_DrawPicFile", 4, 8},
-    {"TSPL_DOWNLOAD", 4, 2 | 8},
+    {"TSPL_DOWNLOAD", 4, 2 | 8}, {"uniFreeError", 1, 0},
 };
 
 }  // namespace
@@ -78,16 +78,17 @@ TEST(StackBalance, EveryExportRemovesExactlyItsArguments) {
     HMODULE dll = LoadLibraryA("Velmora.dll");
     ASSERT_NE(dll, nullptr);
     static char empty[64] = {};
-    ASSERT_EQ(sizeof kExports / sizeof kExports[0], 69u);
+    ASSERT_EQ(sizeof kExports / sizeof kExports[0], 70u);
     for (const Export &e : kExports) {
         void *f = reinterpret_cast<void *>(GetProcAddress(dll, e.name));
         ASSERT_NE(f, nullptr) << e.name;
         std::intptr_t args[10];
         for (int i = 0; i < e.arguments; ++i)
             args[i] = (e.pointerMask >> i) & 1 ? reinterpret_cast<std::intptr_t>(empty) : (i == 0 ? -1 : 0);
+        if (std::string(e.name) == "uniFreeError") args[0] = reinterpret_cast<std::intptr_t>(GetError(-1));
         int result = 0;
         EXPECT_EQ(CallAndMeasure(f, e.arguments, args, &result), 0) << e.name;
-        if (std::string(e.name) == "GetError") free(reinterpret_cast<void *>(static_cast<std::intptr_t>(result)));
+        if (std::string(e.name) == "GetError") uniFreeError(reinterpret_cast<char *>(static_cast<std::intptr_t>(result)));
     }
 }
 
