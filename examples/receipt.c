@@ -10,7 +10,7 @@ static int check(const char *what, int result) {
     if (result < 0) {
         char *text = GetError(result);
         fprintf(stderr, "%s failed: %d\n", what, result);
-        free(text); /* the block is the caller's */
+        uniFreeError(text); /* the block goes back to the library */
     }
     return result;
 }

@@ -39,9 +39,10 @@ private:
 
 }  // namespace
 
+// A 32-bit process only: Wine keeps a byte for every page reserved, so a
+// 64-bit address space (128 TiB) cannot be used up within a test's bounds.
+#if defined(__i386__)
 TEST(Boundary, NoExceptionLeavesAnExportWhenMemoryRunsOut) {
-    if (sizeof(void *) == 8)  // Wine keeps a byte for every page reserved: 128 TiB cannot be used up
-        GTEST_SKIP() << "a 64-bit address space cannot be used up within the test's bounds";
     // Everything the calls need is made before the address space is used up.
     std::string name(8 << 20, 'x');
     name.replace(0, 5, "LPT1\\\\");
@@ -70,3 +71,4 @@ TEST(Boundary, NoExceptionLeavesAnExportWhenMemoryRunsOut) {
     EXPECT_EQ(PrintBarCode(-1, 0, 4, 0, data.c_str()), -1);
     EXPECT_EQ(TSPL_DrawText(-1, 0, 0, "1", 0, 1, 1, data.c_str()), -1);
 }
+#endif
