@@ -41,6 +41,7 @@
 #define VELMORA_ERR_NOT_BITMAP     (-5)
 #define VELMORA_ERR_16_COLOUR      (-6)
 #define VELMORA_ERR_NO_MEMORY      (-7)
+#define VELMORA_ERR_ACCESS_DENIED  (-8)  /* the device exists but may not be opened (POSIX builds) */
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,0 +1,79 @@
+// The transport: the one seam between the portable exports and the operating
+// system.  The exports (argument tests, composition, one write) reach a
+// device only through these functions.  Velmora/win/ implements them for the
+// DLLs, Velmora/posix/ for libvelmora.so, and the native tests link a
+// recording transport that captures what is written and can be told to fail,
+// take part of a write, or answer a read.  Which implementation a program
+// gets is decided when it is linked; none keeps state of its own between
+// calls (a handle's own settings live in the handle).
+//
+// A printer handle is an int >= 0; every negative result is an error code
+// of velmora.h, used here by name.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "usbpath.h"  // DevicePathList
+
+namespace velmora::transport {
+
+enum class PortKind { Serial, Parallel };
+
+// Serial line settings.  The exports of today set the rate alone; the rest
+// keeps its defaults (8 data bits, no parity, 1 stop bit, no flow control).
+struct SerialSettings {
+    enum class Flow { None, XonXoff, RtsCts, DtrDsr };
+    int rate = 9600;     // bits per second, > 0, applied exactly
+    int dataBits = 8;    // 5..8
+    char parity = 'N';   // 'N', 'E', 'O', 'M', 'S'
+    int stopBits = 1;    // 1 or 2
+    Flow flow = Flow::None;
+};
+
+// Opens a serial port (`serial` set) or a parallel port (`serial` null) by
+// the caller's name: "COMn" / "LPTn" (n 1..255, at most one trailing
+// colon) on every platform, and a device path as well where the platform
+// names its devices by path.  Exclusive use.  Result: the handle, or
+// VELMORA_ERR_ARGUMENT (a name the platform does not take),
+// VELMORA_ERR_NOT_CONNECTED (no such device, or it cannot be opened),
+// VELMORA_ERR_ACCESS_DENIED (the device exists but this process may not
+// open it; never given by the Windows builds), VELMORA_ERR_SERIAL_SETUP
+// (the line settings were refused; nothing is left open).
+int OpenPort(PortKind kind, const char *name, const SerialSettings *serial);
+
+// The USB printers present, in the platform's order: the order in which
+// uniOpenUsbEx counts.  Returns 1, or 0 when the listing cannot start.
+int ListUsbPrinters(DevicePathList &list);
+
+// Opens one path of that list; results as OpenPort.
+int OpenUsbPrinter(const char *path);
+
+// Makes the network usable (Windows Sockets start-up; nothing elsewhere).
+// 1 on success, 0 on failure.
+int StartNetwork();
+
+// A TCP connection to the address (network byte order) and port, waiting
+// at most `timeoutMs` for it.  The handle, or VELMORA_ERR_NOT_CONNECTED.
+int ConnectTcp(std::uint32_t address, std::uint16_t port, int timeoutMs);
+
+// Writes every byte: 1 when all were written (a short write is continued),
+// -1 when the device failed or the handle is negative.  Writing to a peer
+// that has gone never raises a signal in the caller's process.
+int Write(int printer, const void *data, std::size_t size);
+
+// Waits at most `timeoutMs` for input (a negative time-out: the device's own
+// rules, which may block) and reads up to `size` bytes.  The number of bytes
+// read (0 when nothing came in time), or -1 on failure.
+int Read(int printer, void *buffer, std::size_t size, int timeoutMs);
+
+// Drops input that is already waiting, where that cannot lose the device's
+// place (serial ports, sockets); elsewhere nothing happens.
+void DiscardInput(int printer);
+
+// Closes the handle: 1, or 0 when it was no open handle.
+int Close(int printer);
+
+// Sleeps for the given time.
+void Pause(int milliseconds);
+
+}  // namespace velmora::transport
