@@ -11,6 +11,15 @@
 #include "picture_tone.h"
 #include "tspl.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define VELMORA_PICTURE_SSE2 1
+#if defined(__GNUC__) || defined(__clang__)
+#include <tmmintrin.h>
+#define VELMORA_PICTURE_SSSE3 __attribute__((target("ssse3")))
+#endif
+#endif
+
 namespace velmora::picture {
 
 namespace {
@@ -37,10 +46,101 @@ void FixTies(const std::uint8_t *pixels, std::size_t width, std::size_t bpp, int
     }
 }
 
+#if defined(VELMORA_PICTURE_SSE2)
+// Four pixels of 4 bytes (channel bytes at kR, kG, kB, alpha at kA or none)
+// to their weighted sums 299 R + 587 G + 114 B, alpha composited on white
+// first: c' = 255 - round((255 - c) a / 255), all in 16-bit lanes.
+template <int kR, int kG, int kB, int kA>
+inline __m128i Sums4(__m128i px4, __m128i weights) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lo = _mm_unpacklo_epi8(px4, zero), hi = _mm_unpackhi_epi8(px4, zero);
+    if (kA >= 0) {
+        constexpr int a = kA < 0 ? 0 : kA;
+        const __m128i full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
+        auto composite = [&](__m128i v) {
+            const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(a, a, a, a)), _MM_SHUFFLE(a, a, a, a));
+            const __m128i t = _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(full, v), alpha), half);
+            return _mm_sub_epi16(full, _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8));
+        };
+        lo = composite(lo);
+        hi = composite(hi);
+    }
+    const __m128i a = _mm_madd_epi16(lo, weights), b = _mm_madd_epi16(hi, weights);
+    // Pairs of partial sums, one pair per pixel, added.
+    return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0))),
+                         _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1))));
+}
+
+// Weighted sums of 16 pixels into 16 levels (Div1000 on 16-bit lanes: the
+// high half of (t / 8) * 33555, shifted by 6); `ties` collects sums of
+// exactly 128000.
+inline __m128i Levels16(__m128i t0, __m128i t1, __m128i t2, __m128i t3, unsigned &ties) {
+    const __m128i tie = _mm_set1_epi32(mono::kTieSum), m = _mm_set1_epi16(static_cast<short>(33555));
+    const __m128i eq = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(t0, tie), _mm_cmpeq_epi32(t1, tie)),
+                                    _mm_or_si128(_mm_cmpeq_epi32(t2, tie), _mm_cmpeq_epi32(t3, tie)));
+    ties |= static_cast<unsigned>(_mm_movemask_epi8(eq));
+    const __m128i u01 = _mm_packs_epi32(_mm_srli_epi32(t0, 3), _mm_srli_epi32(t1, 3));
+    const __m128i u23 = _mm_packs_epi32(_mm_srli_epi32(t2, 3), _mm_srli_epi32(t3, 3));
+    return _mm_packus_epi16(_mm_srli_epi16(_mm_mulhi_epu16(u01, m), 6), _mm_srli_epi16(_mm_mulhi_epu16(u23, m), 6));
+}
+
+template <int kR, int kG, int kB>
+inline __m128i Weights() {
+    short w[4] = {0, 0, 0, 0};
+    w[kR] = mono::kWeightR;
+    w[kG] = mono::kWeightG;
+    w[kB] = mono::kWeightB;
+    return _mm_setr_epi16(w[0], w[1], w[2], w[3], w[0], w[1], w[2], w[3]);
+}
+
+// 4-byte pixels, 16 at a time; returns how many pixels it did.
+template <int kR, int kG, int kB, int kA>
+std::size_t Levels32Sse2(const std::uint8_t *p, std::size_t width, std::uint8_t *levels, unsigned &ties) {
+    const __m128i w = Weights<kR, kG, kB>();
+    std::size_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i *q = reinterpret_cast<const __m128i *>(p + 4 * x);
+        const __m128i out = Levels16(Sums4<kR, kG, kB, kA>(_mm_loadu_si128(q), w), Sums4<kR, kG, kB, kA>(_mm_loadu_si128(q + 1), w),
+                                     Sums4<kR, kG, kB, kA>(_mm_loadu_si128(q + 2), w), Sums4<kR, kG, kB, kA>(_mm_loadu_si128(q + 3), w), ties);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(levels + x), out);
+    }
+    return x;
+}
+
+#if defined(VELMORA_PICTURE_SSSE3)
+// 3-byte pixels, 16 at a time, spread to 4 bytes by a byte shuffle (the
+// CPU must have SSSE3); each of the four loads reads 4 bytes past its
+// pixels, so the last 2 pixels of a row are left to the caller.
+template <int kR, int kG, int kB>
+VELMORA_PICTURE_SSSE3 std::size_t Levels24Ssse3(const std::uint8_t *p, std::size_t width, std::uint8_t *levels,
+                                                  unsigned &ties) {
+    const __m128i w = Weights<kR, kG, kB>();
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    std::size_t x = 0;
+    for (; x + 18 <= width; x += 16) {
+        const std::uint8_t *q = p + 3 * x;
+        __m128i t[4];
+        for (int i = 0; i < 4; ++i)
+            t[i] = Sums4<kR, kG, kB, -1>(
+                _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(q + 12 * i)), spread), w);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(levels + x), Levels16(t[0], t[1], t[2], t[3], ties));
+    }
+    return x;
+}
+#endif
+#endif  // VELMORA_PICTURE_SSE2
+
 template <int kBpp, int kR, int kG, int kB, int kA>
 void ColourLevels(const std::uint8_t *pixels, std::size_t width, std::uint8_t *levels) {
     unsigned ties = 0;
-    for (std::size_t x = 0; x < width; ++x) {
+    std::size_t x0 = 0;
+#if defined(VELMORA_PICTURE_SSE2)
+    if (kBpp == 4) x0 = Levels32Sse2<kR, kG, kB, kA>(pixels, width, levels, ties);
+#if defined(VELMORA_PICTURE_SSSE3)
+    if (kBpp == 3 && mono::IsaAvailable(mono::Isa::kSsse3)) x0 = Levels24Ssse3<kR, kG, kB>(pixels, width, levels, ties);
+#endif
+#endif
+    for (std::size_t x = x0; x < width; ++x) {
         const std::uint8_t *p = pixels + x * kBpp;
         unsigned R = p[kR], G = p[kG], B = p[kB];
         if (kA >= 0) {

@@ -16,10 +16,11 @@
 //             c' = 255 - round((255 - c) * a / 255).
 //   scale     to the target width; the height follows the aspect ratio of
 //             the full picture, round(H * width / W), at least 1.  Each axis
-//             on its own: shrinking averages the area each dot covers
-//             (exact integer weights), enlarging interpolates bilinearly
-//             between pixel centres (weights in 1/256), an axis of the same
-//             size is copied.  The result is rounded to the nearest level.
+//             on its own (picture_scale.h): shrinking averages the area each
+//             dot covers, enlarging interpolates bilinearly between pixel
+//             centres (no sharpening: an enlarged picture is soft), an axis
+//             of the same size is copied.  The result is rounded to the
+//             nearest level.
 //   tone      kThreshold: a level below 128 is black (at the picture's own
 //             size this gives the bitmap commands' dots bit for bit);
 //             kFloydSteinberg: error diffusion 7/16, 3/16, 5/16, 1/16,

@@ -137,7 +137,7 @@ void OrderedRow(const std::uint8_t *level, std::size_t width, std::size_t y, boo
 // (two chains of arithmetic in flight); steps: width + 31, so that the last
 // lane also passes x = width.
 
-constexpr std::size_t kLanes = 16;
+constexpr std::size_t kLanes = Toner::kGroup;  // two vectors of eight 16-bit lanes
 constexpr std::size_t kSteps = 2 * (kLanes - 1) + 1;  // steps beyond the width
 
 // Keeps the compiler from folding a value into the chain that follows (it
@@ -412,7 +412,7 @@ void Toner::Rows(const std::uint8_t *levels, std::ptrdiff_t stride, std::size_t 
         break;
     case Tone::kFloydSteinberg:
 #if defined(VELMORA_TONE_SSE2)
-        // Eight rows at a time where the rows are wide enough for the
+        // Sixteen rows at a time where the rows are wide enough for the
         // kernel's start and end to stay apart.
         if (!plain_ && w >= 2 * kLanes)
             for (; i + kLanes <= count; i += kLanes) {

@@ -8,12 +8,12 @@
 // errors), so everything they keep fits 16 bits.
 //
 // Each error-diffusion row depends on the one above it only up to one pixel
-// to the right of the current one, so the SSE2 kernels run eight rows at
-// once, one row per 16-bit lane, each row two pixels behind the row above;
-// what a row sends down moves to the next lane in a register.  The rows of
-// a group are first interleaved (pixel t of lane k is pixel t - 2k of row
-// k) and the dots de-interleaved afterwards.  The plain row-by-row code is
-// the reference; both give the same dots.
+// to the right of the current one, so the SSE2 kernels run sixteen rows at
+// once, one row per 16-bit lane (two vectors of eight), each row two pixels
+// behind the row above; what a row sends down moves to the next lane in a
+// register.  The rows of a group are first interleaved (pixel t of lane k
+// is pixel t - 2k of row k) and the dots de-interleaved afterwards.  The
+// plain row-by-row code is the reference; both give the same dots.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +26,7 @@ namespace velmora::picture {
 class Toner {
 public:
     // Rows toned together by the error-diffusion kernels.
-    static constexpr std::size_t kGroup = 8;
+    static constexpr std::size_t kGroup = 16;
 
     // A toner for rows of `width` levels, or null when its work rows cannot
     // be allocated (or the tone is unknown).  `plain` keeps to the

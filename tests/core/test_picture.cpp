@@ -151,7 +151,7 @@ TEST(PictureScale, ExactAreasAndInterpolation) {
 }
 
 // A flat picture stays flat at any size; a two-tone picture's average is
-// kept when shrinking by a whole factor.
+// kept when shrinking by a whole factor (127.5 either way).
 TEST(PictureScale, FlatStaysFlatAndAveragesHold) {
     for (std::size_t sw : {1u, 3u, 8u, 31u, 100u})
         for (std::size_t sh : {1u, 2u, 9u, 40u})
@@ -165,7 +165,7 @@ TEST(PictureScale, FlatStaysFlatAndAveragesHold) {
     for (std::size_t y = 0; y < 40; ++y)
         for (std::size_t x = 0; x < 60; ++x) checker[y][x] = (x + y) % 2 ? 255 : 0;
     for (const Bytes &r : Scale(checker, 6, 4))
-        for (std::uint8_t v : r) EXPECT_EQ(v, 128);
+        for (std::uint8_t v : r) EXPECT_TRUE(v == 127 || v == 128) << static_cast<int>(v);
 }
 
 // ---- Jobs -------------------------------------------------------------------------
