@@ -9,12 +9,14 @@
 //                 while decoding), scale, tone, compose; against the
 //                 fastest of several ways of doing it in Pillow (draft mode,
 //                 box filter, grey before or after); with the decoding alone
-//                 for where the time goes
+//                 (timed on its own) for where the time goes
 //   peak memory   the growth of the peak resident memory of a fresh process
 //                 during one run, the library's and Pillow's
 //
-// Times are the best and the median of repeated runs.  Exit status 0 when
-// the targets are met: the tone step 3x Pillow's, each picture faster than
+// Times are the best and the median of repeated runs; the library's runs
+// alternate with Pillow's (a Pillow process serving one run per request),
+// so that both see the same load on the machine.  Exit status 0 when the
+// targets are met: the tone step 3x Pillow's, each picture faster than
 // Pillow's fastest way.
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -113,6 +115,67 @@ long PeakKib(const std::function<void()> &fn) {
     return kib;
 }
 
+// A Pillow process that runs once per request and answers with its time.
+class Pillow {
+public:
+    explicit Pillow(const std::vector<std::string> &args) {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            close(in[1]);
+            close(out[0]);
+            std::vector<char *> argv;
+            for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        to_ = fdopen(in[1], "w");
+        from_ = fdopen(out[0], "r");
+    }
+    ~Pillow() {
+        if (to_) std::fclose(to_);
+        if (from_) std::fclose(from_);
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    }
+    // One run; its time in ms, or -1.
+    double Run() {
+        if (!to_ || !from_) return -1;
+        std::fputs("run\n", to_);
+        std::fflush(to_);
+        double ms = -1;
+        if (std::fscanf(from_, "%lf", &ms) != 1) return -1;
+        return ms;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::FILE *to_ = nullptr, *from_ = nullptr;
+};
+
+// The library's runs (timed here) alternating with Pillow's.
+std::pair<Timing, Timing> Alternate(const std::function<void()> &fn, Pillow &pillow, int runs) {
+    fn();
+    std::vector<double> mine, theirs;
+    for (int i = 0; i < runs; ++i) {
+        auto t0 = Clock::now();
+        fn();
+        mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        const double p = pillow.Run();
+        if (p < 0) break;
+        theirs.push_back(p);
+    }
+    if (theirs.empty()) return {{-1, -1}, {-1, -1}};
+    std::sort(mine.begin(), mine.end());
+    std::sort(theirs.begin(), theirs.end());
+    return {{mine[0], mine[mine.size() / 2]}, {theirs[0], theirs[theirs.size() / 2]}};
+}
+
 // Decoding alone: rows handed to a sink that keeps nothing.
 struct Drop final : pic::RowSink {
     int Begin(const pic::SourceInfo &) override { return 1; }
@@ -141,12 +204,13 @@ int main(int argc, char **argv) {
     auto tone = [&](pic::Tone t, bool plain) {
         return Time([&] { pic::Dither(t, levels.data(), w, w, h, mono.data(), plain); }, 200, 300);
     };
-    const Timing fs = tone(pic::Tone::kFloydSteinberg, false), fsPlain = tone(pic::Tone::kFloydSteinberg, true);
+    const Timing fsPlain = tone(pic::Tone::kFloydSteinberg, true);
     const Timing at = tone(pic::Tone::kAtkinson, false), ord = tone(pic::Tone::kOrdered, false);
     const Timing thr = tone(pic::Tone::kThreshold, false);
-    double pilBest = -1, pilMedian = -1;
-    for (const std::string &line : Lines(python + "fs '" + dir + "/levels_576x432.pgm' 300"))
-        std::sscanf(line.c_str(), "fs %lf %lf", &pilBest, &pilMedian);
+    Pillow fsServer({"/usr/bin/python3", script, "serve", "fs", dir + "/levels_576x432.pgm"});
+    const auto [fs, pil] = Alternate(
+        [&] { pic::Dither(pic::Tone::kFloydSteinberg, levels.data(), w, w, h, mono.data(), false); }, fsServer, 400);
+    const double pilBest = pil.best, pilMedian = pil.median;
     std::printf("Tone step, %d x %d levels (ms, best / median)\n", w, h);
     std::printf("  Floyd-Steinberg      %8.4f / %8.4f   row by row %8.4f / %8.4f\n", fs.best, fs.median, fsPlain.best,
                 fsPlain.median);
@@ -176,7 +240,6 @@ int main(int argc, char **argv) {
             continue;
         }
         const int runs = std::strstr(name, ".png") ? 10 : 30;
-        const Timing lib = Time([&] { pic::FromFile(path.c_str(), job); }, runs, 500);
         pic::DecodeOptions opt;
         opt.targetWidth = 576;
         const Timing dec = Time([&] {
@@ -185,19 +248,22 @@ int main(int argc, char **argv) {
         }, runs, 300);
         const long libPeak = PeakKib([&] { pic::FromFile(path.c_str(), job); });
 
+        // Pillow's fastest way (from a few runs of each), then its runs
+        // alternating with the library's.
         std::string fastest;
-        double pb = 1e30, pm = 0;
-        const int pilRuns = std::strstr(name, ".png") ? 5 : 20;
-        for (const std::string &line : Lines(python + "picture '" + path + "' 576 " + std::to_string(pilRuns))) {
-            const std::size_t a = line.find('|'), b = line.rfind('|');
-            if (a == std::string::npos || a == b) continue;
-            const double best = std::atof(line.c_str() + a + 1), median = std::atof(line.c_str() + b + 1);
-            if (best < pb) {
-                pb = best;
-                pm = median;
+        double quick = 1e30;
+        for (const std::string &line : Lines(python + "picture '" + path + "' 576 3")) {
+            const std::size_t a = line.find('|');
+            if (a == std::string::npos) continue;
+            const double best = std::atof(line.c_str() + a + 1);
+            if (best < quick) {
+                quick = best;
                 fastest = line.substr(0, a);
             }
         }
+        Pillow server({"/usr/bin/python3", script, "serve", fastest, path, "576"});
+        const auto [lib, pil] = Alternate([&] { pic::FromFile(path.c_str(), job); }, server, runs);
+        const double pb = pil.best, pm = pil.median;
         long pilPeak = -1;
         for (const std::string &line : Lines(python + "peak '" + fastest + "' '" + path + "' 576"))
             pilPeak = std::atol(line.c_str());

@@ -5,6 +5,8 @@ picture benchmark.  Usage:
     pillow_pictures.py fs LEVELS.pgm RUNS      Floyd-Steinberg alone
     pillow_pictures.py picture FILE WIDTH RUNS  decode, scale, Floyd-Steinberg
     pillow_pictures.py peak VARIANT FILE WIDTH  one run in this process: its peak
+    pillow_pictures.py serve fs LEVELS.pgm      one run per line read from stdin,
+    pillow_pictures.py serve VARIANT FILE WIDTH its time (ms) printed per run
 
 For `picture` each way of doing it is timed and printed as one line:
 "name best_ms median_ms".  The ways: decoding JPEG in draft mode (libjpeg
@@ -12,7 +14,9 @@ reducing while decoding, to grey or to RGB), scaling with the box filter
 (area averaging, as the pipeline) with and without Pillow's reducing gap,
 and converting to grey before or after scaling; convert("1") dithers
 (Floyd-Steinberg) and tobytes() packs the dots.  `peak` prints the growth
-of the process's peak resident memory during the run, in KiB.
+of the process's peak resident memory during the run, in KiB.  `serve`
+lets the benchmark alternate Pillow's runs with its own, so that both see
+the same load on the machine.
 """
 import resource
 import statistics
@@ -84,6 +88,20 @@ def main():
         for name, fn in variants(width).items():
             best, median = timed(lambda: fn(path), runs)
             print("%s|%.3f|%.3f" % (name, best, median))
+    elif what == "serve":
+        if sys.argv[2] == "fs":
+            levels = Image.open(sys.argv[3])
+            levels.load()
+            fn = lambda: fs(levels)  # noqa: E731
+        else:
+            name, path, width = sys.argv[2], sys.argv[3], int(sys.argv[4])
+            variant = variants(width)[name]
+            fn = lambda: variant(path)  # noqa: E731
+        fn()
+        for _ in sys.stdin:
+            t0 = time.perf_counter()
+            fn()
+            print("%.4f" % ((time.perf_counter() - t0) * 1000), flush=True)
     elif what == "peak":
         name, path, width = sys.argv[2], sys.argv[3], int(sys.argv[4])
         fn = variants(width)[name]
