@@ -32,14 +32,15 @@
 #include <optional>
 
 #include "bmp.h"
+#include "errors.h"
 #include "mono.h"
 
 namespace velmora::images {
 
-// A finished command (result 1), nothing to send (result 0, a bitmap
-// whose bit count is 0) or an error code; only result 1 carries bytes.
+// A finished command (result kDone), nothing to send (kNothingToSend, a
+// bitmap whose bit count is 0) or an error code; only kDone carries bytes.
 struct Command {
-    int result = 0;
+    int result = kNothingToSend;
     std::unique_ptr<std::uint8_t[]> bytes;
     std::size_t size = 0;
 };

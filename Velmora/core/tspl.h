@@ -17,15 +17,18 @@
 #include <string>
 #include <string_view>
 
+#include "errors.h"
+
 namespace velmora::tspl {
 
-// The finished bytes of a command, or the error code (-4 bad argument,
-// -7 out of memory) that refused it; a refused command holds no bytes.
+// The finished bytes of a command (result kDone), or the error code
+// (kBadArgument, kNoMemory) that refused it; a refused command holds no
+// bytes.
 struct Command {
-    int error = 0;
+    int result = kDone;
     std::string bytes;
 
-    bool ok() const noexcept { return error == 0; }
+    bool ok() const noexcept { return result == kDone; }
 };
 
 // One parameter of a command line.
