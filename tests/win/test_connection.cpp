@@ -305,7 +305,8 @@ TEST(GetErrorText, GbkMessagesInFreshZeroFilledBlocks) {
         {-5, "\xb2\xbb\xca\xc7\xce\xbb\xcd\xbc\xce\xc4\xbc\xfe"},
         {-6, "\xb2\xbb\xd6\xa7\xb3\xd6" "16\xc9\xab\xce\xbb\xcd\xbc"},
         {-7, "\xb7\xd6\xc5\xe4\xc4\xda\xb4\xe6\xca\xa7\xb0\xdc"},
-        {0, ""}, {1, ""}, {-8, ""}, {INT_MIN, ""},
+        {-8, "\xce\xde\xc8\xa8\xb7\xc3\xce\xca\xc9\xe8\xb1\xb8"},
+        {0, ""}, {1, ""}, {-9, ""}, {INT_MIN, ""},
     };
     const std::size_t block = 256 * sizeof(void *);
     for (const auto &c : cases) {
