@@ -24,7 +24,9 @@ TEST(Images, EveryFileIsSentWhole) {
         EXPECT_EQ(result, cases::kSent);
         ASSERT_EQ(writes.size(), 1u);
         EXPECT_EQ(writes[0], c.sent);
-        if (!c.head.empty()) EXPECT_EQ(Bytes(writes[0].begin(), writes[0].begin() + c.head.size()), c.head);
+        if (!c.head.empty()) {
+            EXPECT_EQ(Bytes(writes[0].begin(), writes[0].begin() + c.head.size()), c.head);
+        }
         // The file is read and converted, then the handle refuses it.
         recording::Recording r;
         EXPECT_EQ(c.call(-1, path.c_str()), VELMORA_ERR_NOT_CONNECTED);

@@ -17,18 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include "../cases/common.h"
 #include "velmora.h"
 
 namespace rig {
 
-using Bytes = std::vector<std::uint8_t>;
-
-inline Bytes B(std::initializer_list<int> v) {
-    Bytes b;
-    for (int x : v) b.push_back(static_cast<std::uint8_t>(x));
-    return b;
-}
-inline Bytes B(const std::string &s) { return Bytes(s.begin(), s.end()); }
+using cases::B;
+using cases::Bytes;
 
 // A Unix path as this Windows process sees it (Wine maps / to Z:).
 inline std::string WinPath(const std::string &unixPath) {
