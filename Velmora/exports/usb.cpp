@@ -14,8 +14,8 @@ namespace transport = velmora::transport;
 using velmora::DevicePathList;
 
 // The present USB printers.  The list is 67 KB: it lives on the heap, not
-// on the caller's stack (running out of memory here is the guard's -7).  A
-// listing that cannot start reads as no printer.
+// on the caller's stack (running out of memory here is the guard's
+// kNoMemory).  A listing that cannot start reads as no printer.
 std::unique_ptr<DevicePathList> ListedPrinters() {
     auto list = std::make_unique<DevicePathList>();
     if (!transport::ListUsbPrinters(*list)) list->count = 0;
