@@ -25,8 +25,8 @@ extern "C" int VELMORA_CALL ReadPrintState(int printer, unsigned char *status) {
         // answer to this one.
         if (printer >= 0) transport::DiscardInput(printer);
         const velmora::escpos::Frame request = velmora::escpos::ReadStatusRequest();
-        // The answer is looked for even when the write failed, as it always
-        // was; the pause is kept either way.
+        // The answer is read whatever the write gave (a negative handle
+        // aside, below), and the pause is kept either way.
         transport::Write(printer, request.data(), request.size);
         transport::Pause(kAnswerPauseMs);
         // Negative values are never handles, so they never reach a read.

@@ -31,7 +31,9 @@ int OpenDevice(const char *path) {
 
 namespace velmora::transport {
 
-using namespace velmora::win;
+using win::IsSocket;
+using win::ToHandle;
+using win::ToSocket;
 
 // A socket is written with send only: socket() makes an overlapped handle,
 // and a synchronous WriteFile on it is not reliable (it can stay blocked

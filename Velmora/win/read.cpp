@@ -10,7 +10,6 @@
 
 namespace {
 
-using namespace velmora::win;
 using velmora::kNotConnected;
 
 constexpr int kDiscardRounds = 256;  // at most 128 KiB of stale input thrown away per call
@@ -62,9 +61,9 @@ namespace velmora::transport {
 
 int Read(int printer, void *buffer, std::size_t size, int timeoutMs) {
     if (printer < 0) return kNotConnected;  // some negative values are pseudo-handles
-    if (IsSerialPort(printer)) return ReadSerial(ToHandle(printer), buffer, size, timeoutMs);
-    if (IsSocket(printer)) return ReadSocket(ToSocket(printer), buffer, size, timeoutMs);
-    return ReadFileOnce(ToHandle(printer), buffer, size);  // parallel, USB: the device's own rules
+    if (win::IsSerialPort(printer)) return ReadSerial(win::ToHandle(printer), buffer, size, timeoutMs);
+    if (win::IsSocket(printer)) return ReadSocket(win::ToSocket(printer), buffer, size, timeoutMs);
+    return ReadFileOnce(win::ToHandle(printer), buffer, size);  // parallel, USB: the device's own rules
 }
 
 // Serial ports and sockets keep waiting input in a queue that can be
@@ -73,12 +72,12 @@ int Read(int printer, void *buffer, std::size_t size, int timeoutMs) {
 // name would lose its place.
 void DiscardInput(int printer) {
     if (printer < 0) return;
-    if (IsSerialPort(printer)) {
-        PurgeComm(ToHandle(printer), PURGE_RXCLEAR);
+    if (win::IsSerialPort(printer)) {
+        PurgeComm(win::ToHandle(printer), PURGE_RXCLEAR);
         return;
     }
-    if (!IsSocket(printer)) return;
-    const SOCKET s = ToSocket(printer);
+    if (!win::IsSocket(printer)) return;
+    const SOCKET s = win::ToSocket(printer);
     char scratch[512];
     for (int round = 0; round < kDiscardRounds; ++round) {
         u_long waiting = 0;
