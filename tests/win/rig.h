@@ -156,6 +156,15 @@ public:
         }
         return out;
     }
+    // Whether the library's side ended the connection (an orderly end or a
+    // reset) within `ms`, with nothing more sent before it.
+    bool Ended(int ms) {
+        DWORD timeout = static_cast<DWORD>(ms);
+        setsockopt(conn_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char *>(&timeout), sizeof timeout);
+        char byte;
+        const int got = recv(conn_, &byte, 1, 0);
+        return got == 0 || (got == SOCKET_ERROR && WSAGetLastError() != WSAETIMEDOUT);
+    }
     bool Send(const Bytes &b) {
         return send(conn_, reinterpret_cast<const char *>(b.data()), static_cast<int>(b.size()), 0) ==
                static_cast<int>(b.size());

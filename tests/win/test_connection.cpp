@@ -127,6 +127,24 @@ TEST(ReadClose, ClosedHandleFailsAndSocketCloses) {
     p.handle = -1;
 }
 
+// A network printer's answer that comes while the read waits is read (a
+// socket is read with recv), and a closed network printer's connection
+// ends for its peer.
+TEST(ReadClose, SocketReadWaitsForTheAnswerAndCloseEndsTheConnection) {
+    rig::NetPrinter p;
+    ASSERT_GE(p.handle, 0);
+    const int h = p.handle;
+    auto buffer = std::make_shared<Bytes>(2, 0xEE);
+    rig::Running read([h, buffer] { return uniRead(h, buffer->data(), 2); });
+    EXPECT_EQ(read.Wait(300), std::nullopt);  // nothing to read yet: it waits
+    ASSERT_TRUE(p.peer.Send(B({0x12, 0x34})));
+    ASSERT_EQ(read.Wait(5000), 1);
+    EXPECT_EQ(*buffer, B({0x12, 0x34}));
+    EXPECT_EQ(uniClose(h), 1);
+    p.handle = -1;
+    EXPECT_TRUE(p.peer.Ended(2000));
+}
+
 TEST(ReadClose, HandleUsableFromAnotherThread) {
     rig::Lpt lpt;
     int h = uniOpenLpt(lpt.name.c_str());
