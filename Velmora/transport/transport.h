@@ -76,9 +76,9 @@ constexpr int kDeviceTimeout = -1;
 // Waits at most `timeoutMs` for input and reads up to `size` bytes; a
 // negative time-out (kDeviceTimeout), and a device that cannot bound a
 // wait (a parallel port, a USB printer), follow the device's own rules,
-// which may block.  Sockets are read with the socket calls.  The number of bytes read (0 when
-// nothing came in time, or a peer closed the connection), or
-// VELMORA_ERR_NOT_CONNECTED on failure.
+// which may block.  Sockets are read with the socket calls.  The number of
+// bytes read (0 when nothing came in time, or a peer closed the
+// connection), or VELMORA_ERR_NOT_CONNECTED on failure.
 int Read(int printer, void *buffer, std::size_t size, int timeoutMs);
 
 // Drops input that is already waiting, where that cannot lose the device's
