@@ -223,10 +223,16 @@ void EscPos::AddChar(char32_t cp, bool wide) {
         bold.Draw(cell, 1, 0);
         cell = bold;
     }
-    cell = cell.Rotated(rotation_).Scaled(WidthFactor(), HeightFactor());
+    if (rotation_ != 0) cell = cell.Rotated(rotation_);
+    if (WidthFactor() != 1 || HeightFactor() != 1) cell = cell.Scaled(WidthFactor(), HeightFactor());
     const int space = char_space_ * WidthFactor();
-    Bitmap item(cell.Width() + space, cell.Height());
-    item.Draw(cell, 0, 0);
+    Bitmap item;
+    if (space == 0) {
+        item = std::move(cell);
+    } else {
+        item = Bitmap(cell.Width() + space, cell.Height());
+        item.Draw(cell, 0, 0);
+    }
     if (underline_) item.Fill(0, item.Height() - underline_, item.Width(), underline_, true);
     if (overline_) item.Fill(0, 0, item.Width(), overline_, true);
     if (highlight_) item.Invert(0, 0, item.Width(), item.Height());
