@@ -167,9 +167,11 @@ void Job::Tidy(bool end) {
         offset_ += pending_.size() - start_;
         start_ = pending_.size();
     }
-    // Drop what is used once it is a large part of the buffer.
+    // Drop what is used once it is a large part of the buffer; a buffer
+    // grown for a large command is given back once it is used.
     if (start_ == pending_.size()) {
         pending_.clear();
+        if (pending_.capacity() > (std::size_t{1} << 20)) pending_.shrink_to_fit();
         start_ = 0;
     } else if (start_ > 65536 && start_ * 2 > pending_.size()) {
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(start_));

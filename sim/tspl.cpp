@@ -765,6 +765,26 @@ void Tspl::PlaceAligned(const Bitmap& dots, long long x, long long y, long long 
     Place(dots, ax, ay, quarter);
 }
 
+void Tspl::PlacePieces(std::initializer_list<Piece> pieces, long long w, long long h, long long x, long long y,
+                       long long align, int quarter, long long alignWidth) {
+    long long ax, ay, left, top;
+    Anchor(x, y, align, quarter, alignWidth, ax, ay);
+    Corner(w, h, ax, ay, quarter, left, top);
+    for (const Piece& piece : pieces) {
+        // Where the piece's top-left corner goes once the picture is turned.
+        const long long pw = piece.dots->Width(), ph = piece.dots->Height();
+        long long dx = piece.x, dy = piece.y;
+        switch (quarter) {
+        case 1: dx = h - piece.y - ph, dy = piece.x; break;
+        case 2: dx = w - piece.x - pw, dy = h - piece.y - ph; break;
+        case 3: dx = piece.y, dy = w - piece.x - pw; break;
+        default: break;
+        }
+        label_.DrawTransformed(*piece.dots, 1, 1, quarter, left + dx, top + dy);
+    }
+    unprinted_ = true;
+}
+
 void Tspl::PlaceText(const TextLayout& layout, int fx, int fy, long long x, long long y, long long align,
                      int quarter) {
     // Where the whole magnified, turned strip would go ...
@@ -879,17 +899,17 @@ void Tspl::Barcode(const std::vector<TsplArg>& args, const std::string& shown, s
     const int bar_h = static_cast<int>(std::clamp<long long>(height, 1, 4096));
     Bitmap bars = RenderBars(symbol, static_cast<int>(std::clamp<long long>(narrow, 1, 64)),
                              static_cast<int>(std::clamp<long long>(wide, 1, 128)), sym.two_widths, bar_h);
-    Bitmap block = bars;
     if (readable >= 1 && readable <= 3) {
         bool known;
         Bitmap text = TextStrip("2", symbol.text.empty() ? data : symbol.text, 1, 1, known);
+        // The bars with their text below, placed as one picture.
         const int width = std::max(bars.Width(), text.Width());
-        block = Bitmap(width, bars.Height() + 2 + text.Height());
-        block.Draw(bars, 0, 0);
         const int tx = readable == 2 ? (bars.Width() - text.Width()) / 2 : readable == 3 ? bars.Width() - text.Width() : 0;
-        block.Draw(text, std::max(0, tx), bars.Height() + 2);
+        PlacePieces({{&bars, 0, 0}, {&text, std::max(0, tx), bars.Height() + 2}}, width,
+                    bars.Height() + 2 + text.Height(), x, y, align, quarter, bars.Width());
+    } else {
+        PlaceAligned(bars, x, y, align, quarter, bars.Width());
     }
-    PlaceAligned(block, x, y, align, quarter, bars.Width());
     sink_.Log(off, true, shown + ": barcode " + std::to_string(bars.Width()) + " x " + std::to_string(bars.Height()) +
                              " dots" + note);
 }

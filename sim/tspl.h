@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,15 @@ private:
     void PlaceAligned(const Bitmap& dots, long long x, long long y, long long align, int quarter, long long alignWidth);
     // A whole line of text, magnified xm x ym (fixed fonts).
     Bitmap TextStrip(const std::string& font, const std::string& content, int xm, int ym, bool& known);
+    // The pieces of a w x h picture, each at its place in it, turned and
+    // placed as PlaceAligned places the whole picture, without putting the
+    // picture together first.
+    struct Piece {
+        const Bitmap* dots;
+        int x, y;
+    };
+    void PlacePieces(std::initializer_list<Piece> pieces, long long w, long long h, long long x, long long y,
+                     long long align, int quarter, long long alignWidth);
     // TEXT: the line magnified fx x fy, turned and placed as PlaceAligned
     // would, drawing only what lands on the label.
     void PlaceText(const TextLayout& layout, int fx, int fy, long long x, long long y, long long align,
