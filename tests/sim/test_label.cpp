@@ -476,3 +476,21 @@ TEST(SimJob, PiecesOfAnySizeGiveTheSamePictures) {
         }
     }
 }
+
+TEST(SimJob, LabelLinesReadInPiecesAreTheSameLines) {
+    // Quotes followed by blanks, commas and line breaks inside a content:
+    // whether a quote ends the text is only known from the bytes after it,
+    // which may come later.
+    const Bytes label = Page() + L("TEXT 0,0,\"3\",0,1,1,\"a\"   b\"") + L("TEXT 0,30,\"3\",0,1,1,\"x\"  ,\"y\"") +
+                        L("TEXT 0,60,\"3\",0,1,1,\"c\n\rd\"") + S("TEXT 0,90,\"3\",0,1,1,\"e\"   \n\r") +
+                        L("TEXT 0,120,\"3\",0,1,1,\"f\" \"g\"   ") + L("PRINT 1");
+    const auto whole = RunJob(label);
+    ASSERT_EQ(whole.pages.size(), 1u);
+    for (std::size_t piece : {1u, 2u, 3u, 5u}) {
+        SCOPED_TRACE(piece);
+        const auto split = RunJob(label, {}, piece);
+        EXPECT_EQ(LogText(split), LogText(whole));
+        ASSERT_EQ(split.pages.size(), 1u);
+        EXPECT_EQ(split.pages[0].image.Dots(), whole.pages[0].image.Dots());
+    }
+}
