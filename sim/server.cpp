@@ -1,7 +1,6 @@
 #include "server.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -168,9 +167,9 @@ bool Listener::ServeOne(Printer& printer, const ServeLimits& limits, const PageH
             break;
         }
         if (fds[1].revents & POLLIN) AcceptWaiting(limits.max_waiting, nullptr);
-        if ((fds[0].revents & POLLOUT) && !SendSome(conn, unsent)) {
-            // The peer is gone; what it sent before is still read.
-        }
+        // Answers go out as the host takes them; when it is gone they are
+        // dropped, and what it sent before is still read.
+        if (fds[0].revents & POLLOUT) SendSome(conn, unsent);
         if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
         const ssize_t r = recv(conn, buffer.data(), buffer.size(), 0);
         if (r < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
