@@ -178,7 +178,8 @@ TEST(SimCli, CaptureFilesAndStandardInputArePrinted) {
 
 TEST(SimCli, BadCommandLinesAreRefused) {
     for (const char* args : {"", "--listen 70000", "--stdin --width x", "--stdin --status on-fire", "--bogus",
-                             "--stdin --lang pcl", "--file"}) {
+                             "--stdin --lang pcl", "--file", "--listen 0 --job-timeout soon",
+                             "--listen 0 --idle-timeout -1", "--stdin --max-pictures 0"}) {
         SCOPED_TRACE(args);
         EXPECT_EQ(Shell(kExe + " " + args + " </dev/null 2>/dev/null"), 2);
     }
