@@ -1,0 +1,169 @@
+// Fixtures of the POSIX transport tests: temporary trees, pseudo-terminal
+// pairs, FIFOs with a reader, and a child process without privileges.
+// Every wait is bounded.
+#pragma once
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <grp.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace testutil {
+
+inline long long NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A directory that is removed with everything in it.
+class TempDir {
+public:
+    TempDir() {
+        char pattern[] = "/tmp/velmora-posix-XXXXXX";
+        const char *made = mkdtemp(pattern);
+        path_ = made != nullptr ? made : "";
+    }
+    ~TempDir() {
+        if (!path_.empty())
+            nftw(path_.c_str(), [](const char *p, const struct stat *, int, FTW *) { return remove(p); }, 16,
+                 FTW_DEPTH | FTW_PHYS);
+    }
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+
+    const std::string &path() const { return path_; }
+    std::string operator/(const std::string &relative) const { return path_ + "/" + relative; }
+
+private:
+    std::string path_;
+};
+
+// Creates every missing directory of `path`.
+inline bool MakeDirs(const std::string &path) {
+    for (std::size_t at = 1; at != std::string::npos;) {
+        at = path.find('/', at + 1);
+        const std::string part = path.substr(0, at);
+        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    }
+    return true;
+}
+
+inline bool WriteFile(const std::string &path, const std::string &text) {
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// Reads what is available on `fd` until `want` bytes came or `boundMs`
+// passed.
+inline std::string ReadFor(int fd, std::size_t want, int boundMs) {
+    std::string got;
+    const long long deadline = NowMs() + boundMs;
+    while (got.size() < want) {
+        const long long left = deadline - NowMs();
+        if (left <= 0) break;
+        pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
+        char buffer[65536];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+// A pseudo-terminal pair: the test holds the master side; the slave's path
+// is what the library opens.
+class Pty {
+public:
+    Pty() {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) {
+            char name[128];
+            if (ptsname_r(master_, name, sizeof name) == 0) slave_ = name;
+        }
+    }
+    ~Pty() {
+        if (master_ >= 0) close(master_);
+    }
+    Pty(const Pty &) = delete;
+    Pty &operator=(const Pty &) = delete;
+
+    bool ok() const { return master_ >= 0 && !slave_.empty(); }
+    int master() const { return master_; }
+    const std::string &slave() const { return slave_; }
+
+private:
+    int master_ = -1;
+    std::string slave_;
+};
+
+// A FIFO at `path` with the test reading it.
+class FifoReader {
+public:
+    explicit FifoReader(const std::string &path, mode_t mode = 0600) {
+        if (mkfifo(path.c_str(), mode) == 0) fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    ~FifoReader() { Stop(); }
+    FifoReader(const FifoReader &) = delete;
+    FifoReader &operator=(const FifoReader &) = delete;
+    bool ok() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    std::string Take(std::size_t want, int boundMs = 2000) { return ReadFor(fd_, want, boundMs); }
+    void Stop() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// The number of open descriptors of this process.
+inline int OpenDescriptors() {
+    DIR *dir = opendir("/proc/self/fd");
+    if (dir == nullptr) return -1;
+    int count = 0;
+    while (readdir(dir) != nullptr) ++count;
+    closedir(dir);
+    return count;
+}
+
+// Runs `body` in a child process that holds no privileges (as user and
+// group 65534 when this process runs as root, as itself otherwise) and
+// returns what `body` returned (it must fit -128..127), or 1000 when the
+// child did not end normally.
+inline int RunUnprivileged(const std::function<int()> &body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+        _exit(static_cast<unsigned char>(body()));
+    }
+    if (child < 0) return 1000;
+    int status = 0;
+    const long long deadline = NowMs() + 10000;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (NowMs() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return 1000;
+        }
+        usleep(1000);
+    }
+    if (!WIFEXITED(status)) return 1000;
+    return static_cast<signed char>(WEXITSTATUS(status));
+}
+
+}  // namespace testutil
