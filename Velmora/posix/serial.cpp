@@ -110,10 +110,31 @@ bool FrameBits(const Settings &s, tcflag_t &bits) {
     return true;
 }
 
+#if defined(__linux__)
+// The rates with a code of their own.  They are set by their code, so
+// programs that read the settings with the classic interface see the rate;
+// any other rate is set by number (BOTHER).
+struct RateCode {
+    int rate;
+    tcflag_t code;
+};
+constexpr RateCode kRateCodes[] = {
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
+    {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
+    {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
+    {57600, B57600},     {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+    {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
+};
+#endif
+
 void SetRate(LineState &state, int rate) {
 #if defined(__linux__)
+    tcflag_t code = BOTHER;
+    for (const RateCode &r : kRateCodes)
+        if (r.rate == rate) code = r.code;
     state.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT));
-    state.c_cflag |= BOTHER | (BOTHER << IBSHIFT);
+    state.c_cflag |= code | (code << IBSHIFT);
     state.c_ispeed = static_cast<speed_t>(rate);
     state.c_ospeed = static_cast<speed_t>(rate);
 #else

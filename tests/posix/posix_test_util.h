@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,6 +131,15 @@ public:
 private:
     int fd_ = -1;
 };
+
+// A character device of the test's own at `path`: a null device (reads
+// nothing, takes every byte), open to everyone.  The library locks the
+// nodes it opens, so tests running side by side must not share one
+// (/dev/null itself).  False when this process may not make device nodes.
+inline bool MakeNullDevice(const std::string &path) {
+    if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) return false;
+    return chmod(path.c_str(), 0666) == 0;
+}
 
 // The number of open descriptors of this process.
 inline int OpenDescriptors() {

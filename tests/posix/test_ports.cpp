@@ -119,7 +119,8 @@ TEST(ParallelPort, OnlyDevicesAndReadFifosArePrinters) {
     close(sock);
 
     // The character device: taken, read and written (and the file untouched).
-    const int null = velmora::posix::OpenParallel("/dev/null");
+    if (!testutil::MakeNullDevice(dir / "null")) GTEST_SKIP() << "no device nodes can be made here";
+    const int null = velmora::posix::OpenParallel((dir / "null").c_str());
     ASSERT_GE(null, 0);
     EXPECT_EQ(Write(null, "x", 1), 1);
     EXPECT_EQ(Close(null), 1);
@@ -180,9 +181,11 @@ TEST(DeviceAccess, ForbiddenDeviceIsAccessDenied) {
             << c.path;
     }
     chmod((dir / "closed").c_str(), 0700);
-    // /dev/null is open to everyone.
-    EXPECT_EQ(testutil::RunUnprivileged([] {
-                  const int fd = OpenDeviceNode("/dev/null", velmora::posix::NodeUse::Printer);
+    // A device open to everyone is opened.
+    if (!testutil::MakeNullDevice(dir / "null")) return;
+    const std::string null = dir / "null";
+    EXPECT_EQ(testutil::RunUnprivileged([&] {
+                  const int fd = OpenDeviceNode(null.c_str(), velmora::posix::NodeUse::Printer);
                   return fd >= 0 ? 0 : fd;
               }),
               0);
@@ -246,7 +249,9 @@ TEST(RawIo, NegativeOrClosedHandlesFail) {
     EXPECT_EQ(velmora::transport::Read(fd, buffer, sizeof buffer, 10), -1);
     EXPECT_EQ(velmora::transport::Read(fd, buffer, sizeof buffer, -1), -1);
     EXPECT_EQ(Close(fd), 0);
-    const int null = velmora::posix::OpenParallel("/dev/null");
+    TempDir dir;
+    if (!testutil::MakeNullDevice(dir / "null")) GTEST_SKIP() << "no device nodes can be made here";
+    const int null = velmora::posix::OpenParallel((dir / "null").c_str());
     ASSERT_GE(null, 0);
     EXPECT_EQ(Write(null, nullptr, 0), 1);
     EXPECT_EQ(Write(null, nullptr, 1), -1);

@@ -48,13 +48,21 @@ struct OpenPty {
 
 }  // namespace
 
+// A rate with a code of its own is set by that code (what programs reading
+// the settings the classic way see), any other by number.
 TEST(Serial, RateIsAppliedExactlyStandardOrNot) {
-    for (int rate : {9600, 1200, 115200, 921600, 123457, 250000, 31250, 1}) {
-        OpenPty port(Rate(rate));
-        ASSERT_GE(port.handle, 0) << rate;
+    const struct {
+        int rate;
+        tcflag_t code;
+    } rates[] = {{9600, B9600},   {1200, B1200},     {115200, B115200}, {921600, B921600},
+                 {123457, BOTHER}, {250000, BOTHER}, {31250, BOTHER},   {1, BOTHER}};
+    for (const auto &r : rates) {
+        OpenPty port(Rate(r.rate));
+        ASSERT_GE(port.handle, 0) << r.rate;
         const struct termios2 t = LineState(port.handle);
-        EXPECT_EQ(t.c_ospeed, static_cast<speed_t>(rate));
-        EXPECT_EQ(t.c_ispeed, static_cast<speed_t>(rate));
+        EXPECT_EQ(t.c_ospeed, static_cast<speed_t>(r.rate));
+        EXPECT_EQ(t.c_ispeed, static_cast<speed_t>(r.rate));
+        EXPECT_EQ(t.c_cflag & CBAUD, r.code) << r.rate;
     }
 }
 
@@ -230,16 +238,17 @@ TEST(Serial, OnlyTerminalsAreSerialPorts) {
     testutil::TempDir dir;
     ASSERT_TRUE(testutil::WriteFile(dir / "file", "x"));
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    if (!testutil::MakeNullDevice(dir / "null")) GTEST_SKIP() << "no device nodes can be made here";
     const struct {
         std::string path;
         int result;
     } cases[] = {
-        {"/dev/null", VELMORA_ERR_SERIAL_SETUP},  // a device, but no terminal
+        {dir / "null", VELMORA_ERR_SERIAL_SETUP},  // a device, but no terminal
         {dir / "file", VELMORA_ERR_ARGUMENT},
         {dir.path(), VELMORA_ERR_ARGUMENT},
         {dir / "fifo", VELMORA_ERR_ARGUMENT},
         {dir / "missing", VELMORA_ERR_NOT_CONNECTED},
-        {"/dev/null/x", VELMORA_ERR_NOT_CONNECTED},
+        {dir / "null/x", VELMORA_ERR_NOT_CONNECTED},
     };
     for (const auto &c : cases) {
         const int before = testutil::OpenDescriptors();
