@@ -141,9 +141,13 @@ def link_name(name):
 
 def map_ports(prefix, mapping):
     state = os.path.join(rig_dir(prefix), "mapped.json")
+    dosdevices = os.path.join(prefix, "dosdevices")
     try:
         with open(state) as f:
-            if json.load(f) == mapping:
+            # The state file alone is not trusted: a prefix made anew keeps
+            # no links, so each link must still lead where it should.
+            if json.load(f) == mapping and all(
+                    os.readlink(os.path.join(dosdevices, link_name(n))) == t for n, t in mapping.items()):
                 return
     except (OSError, ValueError):
         pass
@@ -157,7 +161,6 @@ def map_ports(prefix, mapping):
     env = dict(os.environ, WINEPREFIX=prefix)
     subprocess.run(["/usr/lib/wine/wine64", "regedit", "/S", reg], env=env, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-    dosdevices = os.path.join(prefix, "dosdevices")
     for name, target in mapping.items():
         link = os.path.join(dosdevices, link_name(name))
         if not target.startswith("/dev/") and not os.path.exists(target):
