@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "errors.h"
+
 namespace velmora::bmp {
 
 FileSource::FileSource(const char *path) {
@@ -105,9 +107,8 @@ Header ReadHeader(Source &src) {
 }
 
 int Inspect(Source &src, const Header &h, Picture *pic) {
-    constexpr int kNotBitmap = -5, kSixteenColour = -6, kNoMemory = -7;
     if (h.type != kSignature) return kNotBitmap;
-    if (h.bitCount == 0) return h.compression == kJpeg || h.compression == kPng ? kNotBitmap : 0;
+    if (h.bitCount == 0) return h.compression == kJpeg || h.compression == kPng ? kNotBitmap : kNothingToSend;
     if (h.bitCount == 4) return kSixteenColour;
 
     // The format: a full info header, a bit count with a converter, and no
@@ -173,7 +174,7 @@ int Inspect(Source &src, const Header &h, Picture *pic) {
             p.black[i] = i < count ? mono::IsBlack(pal[4 * i + 2], pal[4 * i + 1], pal[4 * i]) : true;
     }
     *pic = p;
-    return 1;
+    return kDone;
 }
 
 mono::RowPacker MakePacker(const Picture &pic) {
@@ -195,14 +196,14 @@ int ReadRows(Source &src, const Picture &pic, RowSink &sink, std::size_t chunkBy
     if (perChunk > static_cast<std::uint64_t>(pic.rows)) perChunk = static_cast<std::uint64_t>(pic.rows);
     const std::size_t bufferBytes = static_cast<std::size_t>(perChunk * stride);
     std::uint8_t *buffer = new (std::nothrow) std::uint8_t[bufferBytes];
-    if (!buffer) return -7;
+    if (!buffer) return kNoMemory;
 
-    int result = 1;
+    int result = kDone;
     const std::uint64_t rows = static_cast<std::uint64_t>(pic.rows);
     for (std::uint64_t first = 0; first < rows; first += perChunk) {
         std::uint64_t n = rows - first < perChunk ? rows - first : perChunk;
-        if (ReadData(src, pic, first, n, buffer) != 1) {
-            result = -5;
+        if (ReadData(src, pic, first, n, buffer) != kDone) {
+            result = kNotBitmap;
             break;
         }
         for (std::uint64_t k = 0; k < n; ++k)
@@ -213,10 +214,10 @@ int ReadRows(Source &src, const Picture &pic, RowSink &sink, std::size_t chunkBy
 }
 
 int ReadData(Source &src, const Picture &pic, std::uint64_t first, std::uint64_t count, std::uint8_t *dst) {
-    if (count == 0) return 1;
+    if (count == 0) return kDone;
     const std::uint64_t rows = static_cast<std::uint64_t>(pic.rows);
     const std::uint64_t bytes = first + count == rows ? (count - 1) * pic.stride + pic.rowUsed : count * pic.stride;
-    return src.ReadAt(pic.offset + first * pic.stride, dst, static_cast<std::size_t>(bytes)) == bytes ? 1 : -5;
+    return src.ReadAt(pic.offset + first * pic.stride, dst, static_cast<std::size_t>(bytes)) == bytes ? kDone : kNotBitmap;
 }
 
 }  // namespace velmora::bmp

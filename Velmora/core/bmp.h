@@ -116,13 +116,14 @@ struct Picture {
     std::uint64_t DataBytes() const { return (static_cast<std::uint64_t>(rows) - 1) * stride + rowUsed; }
 };
 
-// Checks a file whose header has been read, in this order: signature (-5);
-// bit count 0 (0: nothing to print) unless the file holds an embedded JPEG
-// or PNG (-5); bit count 4 (-6); then -5 for an info header under 40 bytes,
-// another bit count, a compressed or malformed format, a width of 0 or less,
-// a height of 0, or pixel data shorter than its rows; -7 for a picture
-// beyond the limits above or whose pixel data would end past 2^31 - 1.
-// Returns 1 and fills `pic` when the picture can be read.
+// Checks a file whose header has been read, in this order: signature
+// (kNotBitmap); bit count 0 (kNothingToSend) unless the file holds an
+// embedded JPEG or PNG (kNotBitmap); bit count 4 (kSixteenColour); then
+// kNotBitmap for an info header under 40 bytes, another bit count, a
+// compressed or malformed format, a width of 0 or less, a height of 0, or
+// pixel data shorter than its rows; kNoMemory for a picture beyond the
+// limits above or whose pixel data would end past 2^31 - 1.  Returns kDone
+// and fills `pic` when the picture can be read.
 int Inspect(Source &src, const Header &h, Picture *pic);
 
 // The row packer for an accepted picture.
@@ -138,15 +139,15 @@ public:
 };
 
 // Reads the pixel rows in chunks of about `chunkBytes` (whole rows, at least
-// one) into one buffer and hands each row to `sink`.  Returns 1; -5 when the
-// data ends early (the sink has then seen only some rows); -7 when the chunk
-// buffer cannot be allocated.
+// one) into one buffer and hands each row to `sink`.  Returns kDone;
+// kNotBitmap when the data ends early (the sink has then seen only some
+// rows); kNoMemory when the chunk buffer cannot be allocated.
 constexpr std::size_t kDefaultChunkBytes = std::size_t{1} << 20;
 int ReadRows(Source &src, const Picture &pic, RowSink &sink, std::size_t chunkBytes = kDefaultChunkBytes);
 
 // Reads `count` stored rows from stored row `first` on, as stored, straight
 // into `dst` (the last row of the picture only as far as its pixels go).
-// Returns 1, or -5 when the data ends early.
+// Returns kDone, or kNotBitmap when the data ends early.
 int ReadData(Source &src, const Picture &pic, std::uint64_t first, std::uint64_t count, std::uint8_t *dst);
 
 }  // namespace velmora::bmp

@@ -26,8 +26,8 @@ Result Guard(Body &&body, Result noMemory, Result other) noexcept {
     }
 }
 
-// Exports whose results are error codes: -7 when memory ran out, -1 for
-// anything else (nothing was sent, nothing was opened).
+// Exports whose results are error codes: kNoMemory when memory ran out,
+// kNotConnected for anything else (nothing was sent, nothing was opened).
 template <class Body>
 int GuardCode(Body &&body) noexcept {
     return Guard<int>(body, kNoMemory, kNotConnected);

@@ -8,7 +8,7 @@
 //  - Range tests compare the argument as unsigned, so negative values fail,
 //    except PrintWithFeed, which compares signed.
 //  - A composer that tests its arguments returns std::nullopt when a test
-//    fails; the export turns that into the bad-argument code (-4).
+//    fails; the export turns that into kBadArgument.
 #pragma once
 #include <array>
 #include <cstddef>

@@ -4,26 +4,25 @@
 #include <new>
 #include <string>
 
+#include "errors.h"
 #include "tspl.h"
 
 namespace velmora::images {
 namespace {
 
-constexpr int kBadArgument = -4, kNoMemory = -7;
-
 enum class Layout { kRaster, kBand, kLogo, kLabel };
 
 constexpr std::uint64_t RowBytes64(std::uint64_t width) { return (width + 7) / 8; }
 
-// -4 when the command's size fields cannot carry a picture of this size.
-int FieldTest(Layout layout, std::uint64_t width, std::uint64_t rows) {
+// Whether the command's size fields can carry a picture of this size.
+bool FieldsHold(Layout layout, std::uint64_t width, std::uint64_t rows) {
     switch (layout) {
-    case Layout::kRaster: return RowBytes64(width) > 65535 || rows > 65535 ? kBadArgument : 0;
-    case Layout::kBand: return rows > 24 || width > 65535 ? kBadArgument : 0;
-    case Layout::kLogo: return width >= 2048 || rows >= 2048 ? kBadArgument : 0;
-    case Layout::kLabel: return 0;
+    case Layout::kRaster: return RowBytes64(width) <= 65535 && rows <= 65535;
+    case Layout::kBand: return rows <= 24 && width <= 65535;
+    case Layout::kLogo: return width < 2048 && rows < 2048;
+    case Layout::kLabel: return true;
     }
-    return 0;
+    return true;
 }
 
 // Bytes of the picture inside the command.
@@ -116,7 +115,7 @@ Command Compose(bmp::Source &src, Layout layout, int x, int y, int mode, const O
     // refuses it.
     const bool sized = h.type != bmp::kSignature || h.infoSize >= 40;
     if (sized) {
-        if (int r = FieldTest(layout, width, rows)) return Refuse(r);
+        if (!FieldsHold(layout, width, rows)) return Refuse(kBadArgument);
         if (width > static_cast<std::uint64_t>(bmp::kMaxWidth) ||
             rows > static_cast<std::uint64_t>(bmp::kMaxRows) ||
             DataBytes(layout, width, rows) + 256 > kMaxCommandBytes)
@@ -124,7 +123,7 @@ Command Compose(bmp::Source &src, Layout layout, int x, int y, int mode, const O
     }
 
     bmp::Picture pic;
-    if (int r = bmp::Inspect(src, h, &pic); r != 1) return Refuse(r);
+    if (int r = bmp::Inspect(src, h, &pic); r != kDone) return Refuse(r);
 
     // The head of the command; its size fields are written at the end.
     std::string labelHead;
@@ -165,12 +164,12 @@ Command Compose(bmp::Source &src, Layout layout, int x, int y, int mode, const O
         // the cache.
         const std::uint64_t perChunk = opt.chunkBytes / rowBytes ? opt.chunkBytes / rowBytes : 1;
         const std::uint8_t invert = layout == Layout::kLabel ? 0xFF : 0x00;
-        result = 1;
-        for (std::uint64_t first = 0; first < rows && result == 1; first += perChunk) {
+        result = kDone;
+        for (std::uint64_t first = 0; first < rows && result == kDone; first += perChunk) {
             const std::uint64_t n = rows - first < perChunk ? rows - first : perChunk;
             std::uint8_t *dst = out + head + (pic.topDown ? first : rows - first - n) * rowBytes;
             result = bmp::ReadData(src, pic, first, n, dst);
-            if (result == 1) packer.Bits1InPlace(dst, static_cast<std::size_t>(n), !pic.topDown, invert);
+            if (result == kDone) packer.Bits1InPlace(dst, static_cast<std::size_t>(n), !pic.topDown, invert);
         }
     } else if (rowsOfDots) {
         RowsSink sink(packer, out + head, layout == Layout::kLabel);
@@ -186,7 +185,7 @@ Command Compose(bmp::Source &src, Layout layout, int x, int y, int mode, const O
         result = bmp::ReadRows(src, pic, sink, opt.chunkBytes);
         sink.Flush();
     }
-    if (result != 1) return Refuse(result);
+    if (result != kDone) return Refuse(result);
 
     switch (layout) {
     case Layout::kRaster: {
@@ -211,7 +210,7 @@ Command Compose(bmp::Source &src, Layout layout, int x, int y, int mode, const O
     }
     case Layout::kLabel: std::memcpy(out, labelHead.data(), head); break;
     }
-    cmd.result = 1;
+    cmd.result = kDone;
     return cmd;
 }
 
@@ -246,7 +245,7 @@ Command RasterFromLevels(int width, int height, const void *levels, const Option
     const std::size_t stride = (w + 3) / 4 * 4;
     const std::uint8_t *in = static_cast<const std::uint8_t *>(levels);
     for (std::size_t j = 0; j < rows; ++j) packer.Pack(in + j * stride, out + 8 + (rows - 1 - j) * rowBytes);
-    cmd.result = 1;
+    cmd.result = kDone;
     return cmd;
 }
 

@@ -12,14 +12,15 @@
 //   label bitmap     TSPL "BITMAP x,y,rowBytes,rows,mode," and the rows of
 //                    dots complemented (a 0 bit prints)
 //
-// From a bitmap file, each runs the intake in this order: -4 when the
-// command's size fields cannot hold the picture (ESC *: more than 24 rows
-// or 65535 dots wide; GS v 0: more than 65535 bytes per row or 65535 rows;
-// GS *: 2048 dots or more either way), -7 when the picture passes the size
-// limits (these two from the header's width and height, read as bytes
-// 18-25 of any file but a "BM" file with an info header under 40 bytes);
-// then the file checks of bmp::Inspect (-5, 0, -6, -5, -7); -7 when the
-// command buffer cannot be allocated; -5 when the pixel data ends early.
+// From a bitmap file, each runs the intake in this order: kBadArgument
+// when the command's size fields cannot hold the picture (ESC *: more than
+// 24 rows or 65535 dots wide; GS v 0: more than 65535 bytes per row or
+// 65535 rows; GS *: 2048 dots or more either way), kNoMemory when the
+// picture passes the size limits (these two from the header's width and
+// height, read as bytes 18-25 of any file but a "BM" file with an info
+// header under 40 bytes); then the file checks of bmp::Inspect; kNoMemory
+// when the command buffer cannot be allocated; kNotBitmap when the pixel
+// data ends early.
 // Nothing is allocated before the checks pass.  Pixels are converted
 // straight into the command: the only other buffers are one chunk of
 // stored rows (none for 1-bit rows as long as the dot rows, which are read
@@ -32,14 +33,15 @@
 #include <optional>
 
 #include "bmp.h"
+#include "errors.h"
 #include "mono.h"
 
 namespace velmora::images {
 
-// A finished command (result 1), nothing to send (result 0, a bitmap
-// whose bit count is 0) or an error code; only result 1 carries bytes.
+// A finished command (result kDone), nothing to send (kNothingToSend, a
+// bitmap whose bit count is 0) or an error code; only kDone carries bytes.
 struct Command {
-    int result = 0;
+    int result = kNothingToSend;
     std::unique_ptr<std::uint8_t[]> bytes;
     std::size_t size = 0;
 };
@@ -60,8 +62,9 @@ Command LabelBitmap(bmp::Source &src, int x, int y, int mode, const Options &opt
 
 // The raster image of 8-bit levels held by the caller: `height` rows of
 // (width + 3) / 4 * 4 bytes, bottom row first; a level below 128 is black.
-// -4 for a null buffer, a width of 0 or less, a negative height or sizes
-// the command cannot hold; -7 when the buffer cannot be allocated.  Height
+// kBadArgument for a null buffer, a width of 0 or less, a negative height
+// or sizes the command cannot hold; kNoMemory when the buffer cannot be
+// allocated.  Height
 // 0 gives the header alone.
 Command RasterFromLevels(int width, int height, const void *levels, const Options &opt = {});
 

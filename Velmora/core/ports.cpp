@@ -11,17 +11,18 @@ bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 char Lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// A decimal number 0..255 without a leading zero at `p`: its value, or -1.
+// A decimal number 0..255 without a leading zero at `p`, or nothing.
 // `p` moves past the digits read.
-int ReadOctetNumber(const char *&p) noexcept {
-    if (!IsDigit(*p)) return -1;
-    if (*p == '0' && IsDigit(p[1])) return -1;  // leading zero
+std::optional<int> ReadOctetNumber(const char *&p) noexcept {
+    if (!IsDigit(*p)) return std::nullopt;
+    if (*p == '0' && IsDigit(p[1])) return std::nullopt;  // leading zero
     int value = 0, digits = 0;
     while (IsDigit(*p)) {
-        if (++digits > 3) return -1;
+        if (++digits > 3) return std::nullopt;
         value = value * 10 + (*p++ - '0');
     }
-    return value <= 255 ? value : -1;
+    if (value > 255) return std::nullopt;
+    return value;
 }
 
 }  // namespace
@@ -31,14 +32,14 @@ std::optional<PortName> ParsePortName(const char *name, const char *prefix) noex
     for (int i = 0; i < 3; ++i)
         if (name[i] == '\0' || Lower(name[i]) != Lower(prefix[i])) return std::nullopt;
     const char *p = name + 3;
-    const int number = ReadOctetNumber(p);
-    if (number < 1) return std::nullopt;
+    const std::optional<int> number = ReadOctetNumber(p);
+    if (!number || *number < 1) return std::nullopt;
     const std::size_t length = static_cast<std::size_t>(p - name);  // at most 3 letters and 3 digits
     if (*p == ':') ++p;
     if (*p != '\0') return std::nullopt;
 
     PortName port;
-    port.number = number;
+    port.number = *number;
     std::memcpy(port.name, name, length);
     std::memcpy(port.path, "\\\\.\\", 4);
     std::memcpy(port.path + 4, port.name, length);
@@ -61,9 +62,9 @@ bool ParseDottedIPv4(const char *text, std::uint32_t *networkOrder) noexcept {
     const char *p = text;
     for (int part = 0; part < 4; ++part) {
         if (part > 0 && *p++ != '.') return false;
-        const int value = ReadOctetNumber(p);
-        if (value < 0) return false;
-        octets[part] = static_cast<unsigned char>(value);
+        const std::optional<int> value = ReadOctetNumber(p);
+        if (!value) return false;
+        octets[part] = static_cast<unsigned char>(*value);
     }
     if (*p != '\0') return false;
     std::memcpy(networkOrder, octets, 4);  // first number first = network order

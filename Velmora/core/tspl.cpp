@@ -102,7 +102,7 @@ bool Add(std::size_t &total, std::size_t n) noexcept {
     return true;
 }
 
-Command Refuse(int error) noexcept { return Command{error, {}}; }
+Command Refuse(int code) noexcept { return Command{code, {}}; }
 
 // The one composer: the lines in order, each with or without its
 // terminator, in a text allocated once for its exact length plus `spare`

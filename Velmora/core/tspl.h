@@ -17,15 +17,18 @@
 #include <string>
 #include <string_view>
 
+#include "errors.h"
+
 namespace velmora::tspl {
 
-// The finished bytes of a command, or the error code (-4 bad argument,
-// -7 out of memory) that refused it; a refused command holds no bytes.
+// The finished bytes of a command (result kDone), or the error code
+// (kBadArgument, kNoMemory) that refused it; a refused command holds no
+// bytes.
 struct Command {
-    int error = 0;
+    int result = kDone;
     std::string bytes;
 
-    bool ok() const noexcept { return error == 0; }
+    bool ok() const noexcept { return result == kDone; }
 };
 
 // One parameter of a command line.
@@ -62,8 +65,9 @@ struct LineDef {
 };
 
 // "KEYWORD p1,p2,...\n\r"; with no parameters "KEYWORD\n\r".  Refuses with
-// -4 a null string, a CR or LF in any string, and a comma, double quote or
-// blank in an option word; -7 when the text cannot be allocated.
+// kBadArgument a null string, a CR or LF in any string, and a comma,
+// double quote or blank in an option word; kNoMemory when the text cannot
+// be allocated.
 Command Line(std::string_view keyword, std::initializer_list<Param> params) noexcept;
 
 // Several lines composed into one text, each with its own terminator; the
@@ -80,7 +84,7 @@ std::string BitmapHead(int x, int y, int widthBytes, int height, int mode);
 
 // ---- Job setup ---------------------------------------------------------
 
-// SIZE and GAP lines: -4 for a gap outside 0..25, then for a gap offset
+// SIZE and GAP lines: kBadArgument for a gap outside 0..25, then for a gap offset
 // greater than the height.
 Command PageSize(int widthMm, int heightMm, int gapMm, int gapOffsetMm) noexcept;
 // SPEED (code 1..4 -> 1.5, 2.0, 3.0, 4.0), DENSITY (0..15) and DIRECTION
@@ -111,17 +115,18 @@ Command QrCode(int x, int y, const char *eccLevel, int cellWidth, const char *mo
 // ---- Bitmaps and stored files -------------------------------------------
 
 // BitmapHead followed by widthBytes * height bytes of `data`, unchanged.
-// -4 for a negative width or height, a product beyond the int range, or a
-// null `data` with a nonzero size; -7 when the text cannot be allocated.
+// kBadArgument for a negative width or height, a product beyond the int
+// range, or a null `data` with a nonzero size; kNoMemory when the text
+// cannot be allocated.
 Command Bitmap(int x, int y, int widthBytes, int height, int mode, const void *data) noexcept;
 // PUTBMP when the name contains ".BMP", else PUTPCX when it contains ".PCX"
-// (case-sensitive); -4 for a name with neither.
+// (case-sensitive); kBadArgument for a name with neither.
 Command PicFile(int x, int y, const char *fileName) noexcept;
 // DOWNLOAD "name" when size <= 0; else DOWNLOAD "name",size,"data" where
 // `data` goes unchanged up to its NUL (it is file content, not text).  The
 // printer takes exactly `size` bytes after the opening quote as the file
 // and reads whatever follows as commands, so `size` must equal the length
-// of `data` (-4 otherwise, and for a null `data`).
+// of `data` (kBadArgument otherwise, and for a null `data`).
 Command Download(const char *name, int size, const char *data) noexcept;
 
 }  // namespace velmora::tspl

@@ -6,6 +6,13 @@
 
 namespace velmora {
 
+namespace {
+
+// The value a character that is no hexadecimal digit or letter takes.
+constexpr int kNotADigit = -1;
+
+}  // namespace
+
 int HexTextToInt(const char *text, std::size_t n) {
     std::uint32_t result = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -14,7 +21,7 @@ int HexTextToInt(const char *text, std::size_t n) {
         if (c >= '0' && c <= '9') digit = c - 48;
         else if (c >= 'A' && c <= 'F') digit = c - 55;
         else if (c >= 'a' && c <= 'z') digit = c - 87;
-        else digit = -1;
+        else digit = kNotADigit;
         unsigned shift = static_cast<unsigned>(4 * (n - 1 - i)) & 31u;
         result |= static_cast<std::uint32_t>(digit) << shift;
     }

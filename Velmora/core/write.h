@@ -6,9 +6,12 @@
 
 namespace velmora {
 
+// What a `writeSome` below returns when the system call failed.
+constexpr long long kWriteFailed = -1;
+
 // Hands `size` bytes to `writeSome(const std::uint8_t *bytes, std::size_t
 // count)`, which takes a prefix of at most `count` bytes and returns how
-// many it took, or a negative value when it failed.  It is called again
+// many it took, or a negative value (kWriteFailed) when it failed.  It is called again
 // for the rest until every byte is taken: at least once (so a zero-length
 // write still reaches the system, which may refuse the handle), and with
 // at most `maxChunk` bytes at a time.

@@ -1,23 +1,46 @@
 /*
- * velmora.h - public interface of Velmora.dll, the thermal-printer library.
+ * velmora.h - public interface of the Velmora thermal-printer library.
  *
- * Include this header from C or C++ and link against the import library
- * (libVelmora.dll.a for MinGW, Velmora.lib for MSVC).  In the 32-bit library
- * every export uses the Windows API calling convention (the callee removes
- * its arguments), so each function must be called with exactly the
- * arguments declared here; the header takes care of that.
+ * The library drives receipt printers with ESC/POS bytes and label printers
+ * with TSPL text over USB, serial (COM), parallel (LPT) and TCP, and turns
+ * BMP files into the printers' bit-image formats.  It is Velmora.dll on
+ * Windows (32-bit and 64-bit, the same exports under the same ordinals).
  *
- * Results: a printer handle (>= 0) or a negative error code from the open
- * functions; the write result (> 0) or a negative error code from the
- * command functions.  Error codes:
- *   -1 no printer connected / write failed     -2 serial port settings failed
- *   -3 file not found                          -4 bad argument
- *   -5 not a bitmap file                       -6 16-colour bitmap
- *   -7 out of memory
- * GetError() turns a code into its (GBK) message text.
+ * Using it: include this header from C or C++ and link against the import
+ * library (libVelmora.dll.a for MinGW, Velmora.lib for MSVC).  In the
+ * 32-bit library every export uses the Windows API calling convention (the
+ * callee removes its arguments), so each function must be called with
+ * exactly the arguments declared here, ignored ones included; the header
+ * takes care of that.
  *
- * No export lets a C++ exception reach the caller: running out of memory
- * gives -7 (0 from the exports that report failure as 0, NULL from GetError).
+ * Printer handles.  An open function (uniOpenUsb, uniOpenUsbByVidPid,
+ * uniOpenUsbEx, uniOpenComA, uniOpenLpt, uniConnectNetPortByIp) returns a
+ * printer handle, an int >= 0, or a negative error code.  The caller owns
+ * the handle until uniClose; the library keeps no list of handles and no
+ * other state between calls.  A negative value is never a handle: a command
+ * given one returns VELMORA_ERR_NOT_CONNECTED without touching any device,
+ * so an open's error code can be passed on without a test.
+ *
+ * Commands.  Every command export tests its arguments first (a refused
+ * argument gives its code whatever the handle, and nothing is sent), then
+ * composes the whole command and writes it in one write: 1 when every byte
+ * was written, VELMORA_ERR_NOT_CONNECTED when the handle is negative or the
+ * write failed or stopped short (bytes before the failure may have reached
+ * the printer; nothing is retried).  "Sends" below gives the bytes in
+ * hexadecimal, two-byte numbers low byte first, or the TSPL text, whose
+ * lines end in LF CR ("\n\r") and whose numbers are signed decimal.
+ * Strings are 8-bit text, sent unchanged unless said otherwise.
+ *
+ * Flags.  A receipt command's on/off argument counts by its low 8 bits only:
+ * nonzero sends 01, zero sends 00 (so 256 is "off").
+ *
+ * Threads.  There is no shared state: any export may be called from any
+ * thread.  Calls on one handle from several threads must be serialised by
+ * the caller.
+ *
+ * No export lets a C++ exception reach its caller: running out of memory
+ * gives VELMORA_ERR_NO_MEMORY (0 from the exports that report failure as 0,
+ * NULL from GetError).
  */
 #ifndef VELMORA_H
 #define VELMORA_H
@@ -31,123 +54,441 @@
 #  endif
 #else
 #  define VELMORA_CALL
-#  define VELMORA_API
+#  if defined(VELMORA_BUILDING) && defined(__GNUC__)
+#    define VELMORA_API __attribute__((visibility("default")))
+#  else
+#    define VELMORA_API
+#  endif
 #endif
 
-#define VELMORA_ERR_NOT_CONNECTED  (-1)
-#define VELMORA_ERR_SERIAL_SETUP   (-2)
-#define VELMORA_ERR_NO_FILE        (-3)
-#define VELMORA_ERR_ARGUMENT       (-4)
-#define VELMORA_ERR_NOT_BITMAP     (-5)
-#define VELMORA_ERR_16_COLOUR      (-6)
-#define VELMORA_ERR_NO_MEMORY      (-7)
-#define VELMORA_ERR_ACCESS_DENIED  (-8)  /* the device exists but may not be opened (POSIX builds) */
+/* Error codes: the negative results.  GetError gives each one's message. */
+#define VELMORA_ERR_NOT_CONNECTED  (-1)  /* no printer: negative handle, write failed, no device found or opened */
+#define VELMORA_ERR_SERIAL_SETUP   (-2)  /* the serial port opened but refused its settings (it is closed again) */
+#define VELMORA_ERR_NO_FILE        (-3)  /* the bitmap file cannot be opened for reading */
+#define VELMORA_ERR_ARGUMENT       (-4)  /* an argument is wrong or out of range */
+#define VELMORA_ERR_NOT_BITMAP     (-5)  /* the file is no bitmap this library reads */
+#define VELMORA_ERR_16_COLOUR      (-6)  /* a 16-colour (4 bits per pixel) bitmap */
+#define VELMORA_ERR_NO_MEMORY      (-7)  /* memory ran out, or a picture beyond the library's limits */
+#define VELMORA_ERR_ACCESS_DENIED  (-8)  /* the device exists but this process may not open it (never on Windows) */
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* Connection and raw I/O */
+/* ======================================================================
+ * Connection and raw I/O
+ * ==================================================================== */
+
+/** Opens the first USB printer the system lists.
+ *
+ * Every call lists the present USB printers afresh (at most 260, paths of
+ * at most 259 characters) and opens the first for exclusive use.
+ *
+ * @returns a printer handle; VELMORA_ERR_NOT_CONNECTED when no printer is
+ *          listed or it cannot be opened (in use, gone);
+ *          VELMORA_ERR_ACCESS_DENIED; VELMORA_ERR_NO_MEMORY.
+ */
 VELMORA_API int VELMORA_CALL uniOpenUsb(void);
+
+/** Opens the first listed USB printer with the given ids that opens.
+ *
+ * The ids are read from the hardware id field of each listed device path
+ * ("...#VID_0483&PID_5720#..."; hexadecimal, any case).  A matching printer
+ * that is busy does not hide a later one; no other handle is left open.
+ *
+ * @param vendorId   the USB vendor id, e.g. 0x0483.
+ * @param productId  the USB product id, e.g. 0x5720.
+ * @returns a printer handle; VELMORA_ERR_NOT_CONNECTED when no listed
+ *          printer matches or none that matches opens;
+ *          VELMORA_ERR_ACCESS_DENIED when a matching printer refused this
+ *          process and none opened; VELMORA_ERR_NO_MEMORY.
+ */
 VELMORA_API int VELMORA_CALL uniOpenUsbByVidPid(int vendorId, int productId);
+
+/** Opens the USB printer at a position of the system's list.
+ *
+ * @param position  counted from 0, in the order uniOpenUsb sees them.
+ * @returns a printer handle; VELMORA_ERR_ARGUMENT for a negative position
+ *          (nothing is listed); VELMORA_ERR_NOT_CONNECTED when the position
+ *          is not below the number of printers or the printer cannot be
+ *          opened; VELMORA_ERR_ACCESS_DENIED; VELMORA_ERR_NO_MEMORY.
+ */
 VELMORA_API int VELMORA_CALL uniOpenUsbEx(int position);
-/* Port names are the port's name only: COM or LPT (any case), the number
- * 1..255 without a leading zero, and at most a trailing colon ("COM3",
- * "lpt1:"); anything else is -4. */
+
+/** Opens a serial port for exclusive use and sets up its line.
+ *
+ * The line: the given rate, 8 data bits, no parity, 1 stop bit, no flow
+ * control, DTR and RTS on.
+ *
+ * @param portName  the port's name only: COM (any case), the number
+ *                  1..255 without a leading zero, at most one trailing
+ *                  colon ("COM3", "com12:").  Anything else (a path after
+ *                  the name, blanks, "COM03") is VELMORA_ERR_ARGUMENT and
+ *                  no device is touched.
+ * @param baudRate  bits per second, passed on unchanged.
+ * @returns a printer handle; VELMORA_ERR_ARGUMENT (no name, or not a port
+ *          name); VELMORA_ERR_NOT_CONNECTED (no such port, or in use);
+ *          VELMORA_ERR_ACCESS_DENIED; VELMORA_ERR_SERIAL_SETUP (the line
+ *          settings were refused, a rate of 0 or less included: the port
+ *          is closed again).
+ */
 VELMORA_API int VELMORA_CALL uniOpenComA(const char *portName, int baudRate);
+
+/** Opens a parallel port for exclusive use.
+ *
+ * @param portName  LPT (any case), the number 1..255 without a leading
+ *                  zero, at most one trailing colon ("LPT1", "lpt2:");
+ *                  anything else is VELMORA_ERR_ARGUMENT.
+ * @returns a printer handle; VELMORA_ERR_ARGUMENT;
+ *          VELMORA_ERR_NOT_CONNECTED (no such port, or in use);
+ *          VELMORA_ERR_ACCESS_DENIED.
+ */
 VELMORA_API int VELMORA_CALL uniOpenLpt(const char *portName);
+
+/** Makes the network usable for uniConnectNetPortByIp (on Windows: starts
+ * Windows Sockets; call it once, at least, before connecting; it is never
+ * shut down by the library).
+ *
+ * @returns 1 on success, 0 on failure.
+ */
 VELMORA_API int VELMORA_CALL uniInitNetSev(void);
-/* ipv4: dotted decimal, four numbers 0..255 without leading zeros
- * ("192.168.1.20"; "192.168.001.020" is -4, since other readers take a
- * leading zero as octal).  The connection goes to exactly that address. */
+
+/** Connects to a network printer over TCP.
+ *
+ * Waits at most 5 seconds for the connection; a failed connection leaves
+ * nothing open.
+ *
+ * @param ipv4    dotted decimal: four numbers 0..255 without leading zeros
+ *                ("192.168.1.20"; "192.168.001.020" is VELMORA_ERR_ARGUMENT,
+ *                since other readers take a leading zero as octal).  The
+ *                connection goes to exactly that address; no name lookup.
+ * @param port    the TCP port; only its low 16 bits count.
+ * @param unused  ignored (but passed: see the calling convention above).
+ * @returns a printer handle; VELMORA_ERR_ARGUMENT for an address text that
+ *          is not strict dotted decimal; VELMORA_ERR_NOT_CONNECTED when the
+ *          connection was refused, timed out or the network was not made
+ *          usable.
+ */
 VELMORA_API int VELMORA_CALL uniConnectNetPortByIp(const char *ipv4, int port, int unused);
-/* Writes every byte (send on a network printer, WriteFile on a port):
- * 1 when all were written, -1 when the write failed or stopped short. */
+
+/** Writes the caller's bytes, unchanged, in one write.
+ *
+ * Every byte is written (a write that takes part is continued); a size of
+ * 0 still reaches the device once, so a handle that is no open device is
+ * reported.
+ *
+ * @param printer  a printer handle.
+ * @param data     the bytes; may be NULL only when size is 0.
+ * @param size     the number of bytes, >= 0.
+ * @returns 1 when all were written; VELMORA_ERR_ARGUMENT for a negative
+ *          size or NULL data with a size (before the handle is looked at);
+ *          VELMORA_ERR_NOT_CONNECTED for a negative handle, or when the
+ *          write failed or stopped short.
+ */
 VELMORA_API int VELMORA_CALL uniWrite(int printer, const void *data, int size);
+
+/** Reads what the printer sent, up to size bytes.
+ *
+ * The read waits as the device's own rules say and may block: a serial
+ * port as its time-outs are set, a network printer until data or the end
+ * of the connection comes.  The number of bytes read is not reported.
+ *
+ * @param printer  a printer handle.
+ * @param buffer   the caller's buffer of size bytes; NULL only for size 0.
+ * @param size     how many bytes to read at most, >= 0.
+ * @returns 1 when the read succeeded (bytes not delivered leave the buffer
+ *          as it was); 0 when it failed, and for a negative handle, a
+ *          negative size or a NULL buffer (then nothing is read).
+ */
 VELMORA_API int VELMORA_CALL uniRead(int printer, void *buffer, int size);
+
+/** Closes a printer handle (a network printer's socket as a socket).
+ *
+ * @returns 1 when it was closed; 0 for a negative value or one that is no
+ *          open handle.
+ */
 VELMORA_API int VELMORA_CALL uniClose(int printer);
-/* Returns a new zero-filled block holding the GBK message of the code
- * (empty for a value that is no error code); release it with uniFreeError. */
+
+/** The message of an error code, in a new block the caller owns.
+ *
+ * The block is zero-filled, 256 pointer-sized elements long (1024 bytes
+ * in the 32-bit library, 2048 in the 64-bit one), and holds the code's
+ * message, a Chinese text in GBK (code page 936), with its terminating
+ * zero; for a value that is no error code (0, positive values, below -8)
+ * the text is empty.  Every call gives a new block; the library never
+ * touches it again.  The messages mean:
+ *   -1 printer not connected         -5 not a bitmap file
+ *   -2 opening the serial port failed -6 16-colour bitmaps not supported
+ *   -3 file does not exist           -7 memory allocation failed
+ *   -4 bad argument or value out of range
+ *   -8 no permission to open the device
+ *
+ * @param code  any int.
+ * @returns the block, or NULL when it cannot be allocated.  Release it with
+ *          uniFreeError (not with free(): a caller built with another C
+ *          runtime cannot release it).
+ */
 VELMORA_API char *VELMORA_CALL GetError(int code);
-/* Releases a block returned by GetError, whatever C runtime the caller
- * uses (free() of another runtime cannot release it).  NULL is accepted and
- * ignored.  Returns 1 when a block was released, 0 for NULL. */
+
+/** Releases a block returned by GetError.
+ *
+ * @param message  the block, or NULL (accepted and ignored).
+ * @returns 1 when a block was released, 0 for NULL.
+ */
 VELMORA_API int VELMORA_CALL uniFreeError(char *message);
 
-/* Images */
+/* ======================================================================
+ * Images
+ *
+ * Bitmap files: BMP with an info header of 40 bytes or more; 1 and 8 bits
+ * per pixel with a palette, 16 and 32 bits plain or with bit-field masks,
+ * 24 bits; bottom-up or top-down rows; no compression.  A pixel is black
+ * when 0.299 R + 0.587 G + 0.114 B is below 128.  The file is read and
+ * closed before the command is written.  The tests of a file come before
+ * the handle is looked at; their results, the first that applies:
+ *   VELMORA_ERR_ARGUMENT   NULL file name;
+ *   VELMORA_ERR_NO_FILE    the file cannot be opened;
+ *   VELMORA_ERR_ARGUMENT   a picture too large for the command (given per
+ *                          export);
+ *   VELMORA_ERR_NO_MEMORY  a picture beyond the library's limits (wider
+ *                          than 524288 dots, more than 1048576 rows, a
+ *                          command beyond 256 MiB);
+ *   VELMORA_ERR_NOT_BITMAP no "BM" signature;
+ *   0                      bit count 0: nothing to print, nothing sent
+ *                          (unless the file holds an embedded JPEG or
+ *                          PNG: VELMORA_ERR_NOT_BITMAP);
+ *   VELMORA_ERR_16_COLOUR  4 bits per pixel;
+ *   VELMORA_ERR_NOT_BITMAP a format other than the above, a width or
+ *                          height of 0, pixel data shorter than the
+ *                          picture;
+ *   VELMORA_ERR_NO_MEMORY  memory ran out.
+ * Then the write's result (see Commands above).
+ * ==================================================================== */
+
+/** Prints a bitmap file as a raster image.
+ *
+ * Sends 1D 76 30 00 xL xH yL yH (x = bytes per row = (width + 7) / 8,
+ * y = rows), then the rows of dots, top row first, leftmost dot in the top
+ * bit, a set bit black.  VELMORA_ERR_ARGUMENT when x or y exceeds 65535.
+ */
 VELMORA_API int VELMORA_CALL uniPrintImg1d76(int printer, const char *bmpPath, int unused);
+
+/** Prints a bitmap file of at most 24 rows as one band of column bit
+ * image (ESC * 33).
+ *
+ * Sends 1B 2A 21 nL nH (n = width in dots), then 3 bytes per column (top
+ * byte first, the picture on the bottom edge of the 24 dots), then 0D.
+ * VELMORA_ERR_ARGUMENT for more than 24 rows or 65535 dots.
+ */
 VELMORA_API int VELMORA_CALL uniPrintImg1b2a(int printer, const char *bmpPath);
+
+/** Prints 8-bit grey levels held by the caller as a raster image.
+ *
+ * @param width   dots per row, 1..524280.
+ * @param height  rows, 0..65535 (0 sends the header alone).
+ * @param pixels  height rows of (width + 3) / 4 * 4 bytes, bottom row
+ *                first; a level below 128 is black.
+ * Sends 1D 76 30 00 xL xH yL yH and the rows as uniPrintImg1d76 does.
+ * @returns the write's result; VELMORA_ERR_ARGUMENT for NULL pixels or
+ *          sizes out of range; VELMORA_ERR_NO_MEMORY.
+ */
 VELMORA_API int VELMORA_CALL uniPrintImgStream(int printer, int width, int height, const void *pixels);
+
+/** Downloads a bitmap file to the printer as its stored logo.
+ *
+ * Sends 1D 2A x y (x = width / 8, y = height / 8), then x * 8 columns of y
+ * bytes, top byte first; the right width % 8 columns and the bottom
+ * height % 8 rows are not sent.  VELMORA_ERR_ARGUMENT for 2048 dots or
+ * more either way.
+ */
 VELMORA_API int VELMORA_CALL uniDownLogo(int printer, const char *bmpPath);
+
+/** Prints the stored logo: sends 1D 2F 00.  Both further arguments are
+ * ignored. */
 VELMORA_API int VELMORA_CALL uniprintBmpInFlash(int printer, int unused1, int unused2);
 
-/* Receipt commands (flags: only the low byte counts, nonzero = on) */
+/* ======================================================================
+ * Receipt commands (ESC/POS).  Each returns the write's result, or
+ * VELMORA_ERR_ARGUMENT where a range is given and the value lies outside
+ * it (compared as unsigned, so negative values are outside).
+ * ==================================================================== */
+
+/** Prints the buffer and feeds a line: sends 0A. */
 VELMORA_API int VELMORA_CALL PrintWithLF(int printer);
+/** Prints the buffer: sends 0D. */
 VELMORA_API int VELMORA_CALL PrintWithCR(int printer);
+/** Prints and feeds `dots` dot rows: sends 1B 4A n; refused above 255
+ * (compared signed: a negative value is sent as its low byte). */
 VELMORA_API int VELMORA_CALL PrintWithFeed(int printer, int dots);
+/** Moves to the next tab stop: sends 09. */
 VELMORA_API int VELMORA_CALL MovetoHT(int printer);
+/** Reverse (white on black) printing on or off: sends 1B 63 flag. */
 VELMORA_API int VELMORA_CALL PrintReverse(int printer, int on);
+/** Sets the tab stops: sends 24 bytes: 1B 44, the caller's positions up to
+ * their first 00 (at most 8 in a 64-bit library, 4 in a 32-bit one; no
+ * byte after the 00 is read), 00, then zeros.  NULL clears every stop. */
 VELMORA_API int VELMORA_CALL SetHT(int printer, const void *tabPositions);
+/** Overline on or off: sends 1B 2D flag. */
 VELMORA_API int VELMORA_CALL SetOverline(int printer, int on);
+/** Underline on or off: sends 1B 2E flag. */
 VELMORA_API int VELMORA_CALL SetUnderline(int printer, int on);
+/** Highlight (reverse) on or off: sends 1D 42 flag. */
 VELMORA_API int VELMORA_CALL SetHighlight(int printer, int on);
+/** Character rotation 0..3: sends 1C 49 n. */
 VELMORA_API int VELMORA_CALL SetRevolve(int printer, int rotation);
+/** Absolute print position 0..383 dots: sends 1B 24 nL nH. */
 VELMORA_API int VELMORA_CALL SetAbsolutePos(int printer, int position);
+/** Left indent 0..32: sends 1B 6C n. */
 VELMORA_API int VELMORA_CALL SetLeftIndent(int printer, int indent);
+/** Right indent 0..32: sends 1B 51 n. */
 VELMORA_API int VELMORA_CALL SetRightIndent(int printer, int indent);
+/** Line spacing 0..255: sends 1B 31 n. */
 VELMORA_API int VELMORA_CALL SetLineSpace(int printer, int spacing);
+/** Character spacing 0..255: sends 1B 20 n. */
 VELMORA_API int VELMORA_CALL SetFontSpace(int printer, int spacing);
+/** Alignment 0 left, 1 centre, 2 right: sends 1B 61 n. */
 VELMORA_API int VELMORA_CALL SetAlignment(int printer, int alignment);
+/** Superscript/subscript on or off: sends 1C 72 flag. */
 VELMORA_API int VELMORA_CALL SetSuperscriptSubscript(int printer, int on);
+/** Horizontal magnification 0..8: sends 1B 55 n. */
 VELMORA_API int VELMORA_CALL SetHmagnification(int printer, int factor);
+/** Vertical magnification 0..8: sends 1B 56 n. */
 VELMORA_API int VELMORA_CALL SetVmagnification(int printer, int factor);
+/** Both magnifications, each 0..8 (the first tested first): sends
+ * 1B 58 first second. */
 VELMORA_API int VELMORA_CALL Setmagnification(int printer, int first, int second);
+/** Character format, three flags: sends 1B 21 n with n = 08 emphasized |
+ * 10 double height | 20 double width. */
 VELMORA_API int VELMORA_CALL SetCharacterFormat(int printer, int emphasized, int doubleHeight, int doubleWidth);
+/** Barcode height 1..127: sends 1D 68 n. */
 VELMORA_API int VELMORA_CALL SetBarCodeHeight(int printer, int height);
+/** Barcode module width 1..4: sends 1D 77 n. */
 VELMORA_API int VELMORA_CALL SetBarCodeWidth(int printer, int width);
+/** Position of the barcode's text 0..2: sends 1D 48 n. */
 VELMORA_API int VELMORA_CALL SetBarCodeText(int printer, int position);
+/** No horizontal barcode position is offered: every value is
+ * VELMORA_ERR_ARGUMENT and nothing is sent. */
 VELMORA_API int VELMORA_CALL SetBarCodeHposition(int printer, int position);
-/* Symbologies 0..6 only uncounted (counted = 0), with data of the printable
- * bytes 0x20..0x7E only; 65..73 only counted (length = the data's length). */
+/** Prints a barcode.
+ *
+ * Uncounted (counted's low byte 0): sends 1D 6B m, data, 00; for
+ * symbologies 0..6 only, and other numbers but 65..73, with data of the
+ * printable bytes 20..7E only (the printer reads up to the 00).
+ * Counted: sends 1D 6B m n, data; for symbologies 65..73 and other numbers
+ * but 0..6, with length equal to strlen(data) (at most 255).
+ * m is the symbology's low byte.  VELMORA_ERR_ARGUMENT for NULL data and
+ * for every case outside these rules, so no data can run as a command.
+ */
 VELMORA_API int VELMORA_CALL PrintBarCode(int printer, int counted, int symbology, int length, const char *data);
+/** QR code module size 1..8: sends 1D 57 n. */
 VELMORA_API int VELMORA_CALL SetQRcodeMagnification(int printer, int moduleSize);
+/** Prints a QR code.
+ *
+ * Uncounted: sends 1D 6B 20 p q, data, 00.  Counted: sends
+ * 1D 6B 61 p q nL nH, data, with length equal to strlen(data) (at most
+ * 65535).  p and q are the low bytes of the arguments.
+ * VELMORA_ERR_ARGUMENT for NULL data or a length that does not hold.
+ */
 VELMORA_API int VELMORA_CALL PrintQRcode(int printer, int counted, int p, int q, int length, const char *data);
-/* Input already waiting on a serial port or a socket is discarded before the
- * request, so an earlier request's late answer is never taken for this one. */
+/** Asks the printer for its status byte.
+ *
+ * Input already waiting on a serial port or a network printer is
+ * discarded first (so an earlier request's late answer is never taken for
+ * this one), then sends 1B 76, waits 200 ms, and reads one byte, waiting
+ * at most one second more where the device can bound a wait.
+ *
+ * @param status  receives the raw byte; changed only when one came.
+ * @returns 1 when a byte came; 0 otherwise, for a NULL status (nothing is
+ *          sent) and for a negative handle (nothing is sent; the 200 ms are
+ *          still waited).
+ */
 VELMORA_API int VELMORA_CALL ReadPrintState(int printer, unsigned char *status);
+/** Initialises the printer: sends 1B 40. */
 VELMORA_API int VELMORA_CALL factoryReset(int printer);
+/** Feeds to the next label: sends 1B 69. */
 VELMORA_API int VELMORA_CALL NextLabel(int printer);
+/** Feeds label stock back: sends 12 21 nL nH, the low 16 bits of any
+ * distance. */
 VELMORA_API int VELMORA_CALL Label_BackFeed(int printer, int distance);
 
-/* Label commands */
+/* ======================================================================
+ * Label commands (TSPL).  Each sends one or more command lines ("KEYWORD
+ * p1,p2,...\n\r") and returns the write's result.  A quoted string is sent
+ * between double quotes, a double quote inside it as \["]; a bare word
+ * (QR code options) may hold no comma, double quote or blank.  No string
+ * may hold CR or LF (it would end the command and run the rest as a
+ * command of its own), and none may be NULL: VELMORA_ERR_ARGUMENT.
+ * Parameters are sized from what they hold: nothing is ever cut.
+ * ==================================================================== */
+
+/** Sends "SIZE w mm,h mm" and "GAP g mm,o mm" (without the blanks).
+ * VELMORA_ERR_ARGUMENT for a gap outside 0..25, then for an offset greater
+ * than the height. */
 VELMORA_API int VELMORA_CALL TSPL_SetPageSize(int printer, int widthMm, int heightMm, int gapMm, int gapOffsetMm);
+/** Sends "SPEED s" (speedCode 1..4: 1.5, 2.0, 3.0, 4.0), "DENSITY d"
+ * (0..15) and "DIRECTION r" (0..1), tested in that order. */
 VELMORA_API int VELMORA_CALL TSPL_SetPrintParam(int printer, int speedCode, int density, int direction);
+/** Sends "CLS". */
 VELMORA_API int VELMORA_CALL TSPL_Clear(int printer);
+/** Sends "REFERENCE x,y". */
 VELMORA_API int VELMORA_CALL TSPL_SetReference(int printer, int x, int y);
+/** Sends "SHIFT n", n -203..203. */
 VELMORA_API int VELMORA_CALL TSPL_SetPrintShift(int printer, int shift);
+/** Sends "CODEPAGE n". */
 VELMORA_API int VELMORA_CALL TSPL_SetCodePage(int printer, int codePage);
+/** Sends "HOME". */
 VELMORA_API int VELMORA_CALL TSPL_HOME(int printer);
+/** Sends "PRINT sets,copies", each 1..65535. */
 VELMORA_API int VELMORA_CALL TSPL_PRINT(int printer, int sets, int copies);
+/** Sends "SOUND level,interval", level 1..10. */
 VELMORA_API int VELMORA_CALL TSPL_SOUND(int printer, int level, int interval);
+/** Sends "SELFTEST". */
 VELMORA_API int VELMORA_CALL TSPL_SELFTEST(int printer);
+/** Sends "BAR x,y,width,height". */
 VELMORA_API int VELMORA_CALL TSPL_DrawLine(int printer, int x, int y, int width, int height);
+/** Sends "BOX xStart,yStart,xEnd,yEnd,thickness". */
 VELMORA_API int VELMORA_CALL TSPL_DrawRectangle(int printer, int xStart, int yStart, int xEnd, int yEnd, int thickness);
+/** Sends "ERASE x,y,width,height". */
 VELMORA_API int VELMORA_CALL TSPL_ERASE(int printer, int x, int y, int width, int height);
+/** Sends "REVERSE x,y,width,height". */
 VELMORA_API int VELMORA_CALL TSPL_REVERSE(int printer, int x, int y, int width, int height);
+/** Sends TEXT x,y,"font",rotation,xMultiplication,yMultiplication,"content"
+ * (font and content quoted). */
 VELMORA_API int VELMORA_CALL TSPL_DrawText(int printer, int x, int y, const char *font, int rotation,
                                            int xMultiplication, int yMultiplication, const char *content);
+/** Sends BARCODE x,y,"codeType",height,humanReadable,rotation,narrow,wide,
+ * "content" (type and content quoted). */
 VELMORA_API int VELMORA_CALL TSPL_DrawBarCode(int printer, int x, int y, const char *codeType, int height,
                                               int humanReadable, int rotation, int narrow, int wide,
                                               const char *content);
+/** Sends QRCODE x,y,eccLevel,cellWidth,mode,rotation,model,mask,"content"
+ * (the four options bare, the content quoted). */
 VELMORA_API int VELMORA_CALL TSPL_DrawQRcode(int printer, int x, int y, const char *eccLevel, int cellWidth,
                                              const char *mode, int rotation, const char *model,
                                              const char *mask, const char *content);
+/** Sends "BITMAP x,y,widthBytes,height,mode," followed directly by
+ * widthBytes * height bytes of data, unchanged, without a line end.
+ * VELMORA_ERR_ARGUMENT for a negative width or height, a size beyond the
+ * int range, or NULL data with a nonzero size; VELMORA_ERR_NO_MEMORY. */
 VELMORA_API int VELMORA_CALL TSPL_DrawBitmap(int printer, int x, int y, int widthBytes, int height, int mode,
                                              const void *data);
+/** Sends a bitmap file as "BITMAP x,y,rowBytes,rows,mode," followed by the
+ * rows of dots, top row first, each bit complemented (a 0 bit prints),
+ * without a line end.  Results as for the other bitmap files (see Images
+ * above); no size is too large for the command. */
 VELMORA_API int VELMORA_CALL TSPL_DrawBitmapFromDisk(int printer, int x, int y, int mode, const char *bmpPath);
+/** Places a file stored in the printer: sends PUTBMP x,y,"fileName" when
+ * the name contains ".BMP", else PUTPCX x,y,"fileName" when it contains
+ * ".PCX" (case-sensitive); any other name is VELMORA_ERR_ARGUMENT. */
 VELMORA_API int VELMORA_CALL TSPL_DrawPicFile(int printer, int x, int y, const char *fileName);
-/* size > 0: size must equal strlen(data) (the printer reads exactly size
- * bytes as the file), otherwise -4. */
+/** Stores a file in the printer.
+ *
+ * size <= 0: sends DOWNLOAD "name" (data is not read).  size > 0: sends
+ * DOWNLOAD "name",size,"data" with data unchanged; size must equal
+ * strlen(data), since the printer takes exactly size bytes as the file and
+ * runs the rest as commands: otherwise, and for NULL data,
+ * VELMORA_ERR_ARGUMENT.
+ */
 VELMORA_API int VELMORA_CALL TSPL_DOWNLOAD(int printer, const char *name, int size, const char *data);
 
 #ifdef __cplusplus

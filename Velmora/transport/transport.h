@@ -8,7 +8,8 @@
 // calls (a handle's own settings live in the handle).
 //
 // A printer handle is an int >= 0; every negative result is an error code
-// of velmora.h, used here by name.
+// of velmora.h, used here by name.  A negative handle is never a device:
+// every function below refuses it without a system call.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +24,8 @@ enum class PortKind { Serial, Parallel };
 // keeps its defaults (8 data bits, no parity, 1 stop bit, no flow control).
 struct SerialSettings {
     enum class Flow { None, XonXoff, RtsCts, DtrDsr };
-    int rate = 9600;     // bits per second, > 0, applied exactly
+    int rate = 9600;     // bits per second, applied exactly; the caller's
+                         // value unchanged, so 0 or less is refused by the line
     int dataBits = 8;    // 5..8
     char parity = 'N';   // 'N', 'E', 'O', 'M', 'S'
     int stopBits = 1;    // 1 or 2
@@ -31,18 +33,23 @@ struct SerialSettings {
 };
 
 // Opens a serial port (`serial` set) or a parallel port (`serial` null) by
-// the caller's name: "COMn" / "LPTn" (n 1..255, at most one trailing
-// colon) on every platform, and a device path as well where the platform
-// names its devices by path.  Exclusive use.  Result: the handle, or
-// VELMORA_ERR_ARGUMENT (a name the platform does not take),
-// VELMORA_ERR_NOT_CONNECTED (no such device, or it cannot be opened),
-// VELMORA_ERR_ACCESS_DENIED (the device exists but this process may not
-// open it; never given by the Windows builds), VELMORA_ERR_SERIAL_SETUP
-// (the line settings were refused; nothing is left open).
+// the caller's name (never null: the exports refuse a null name first):
+// "COMn" / "LPTn" (n 1..255, at most one trailing colon) on every platform,
+// and a device path as well where the platform names its devices by path.
+// Exclusive use.  Checked in this order, the first failure deciding:
+// VELMORA_ERR_ARGUMENT (a name the platform does not take; no device is
+// touched), VELMORA_ERR_NOT_CONNECTED (no such device, or it cannot be
+// opened), VELMORA_ERR_ACCESS_DENIED (the device exists but this process
+// may not open it; never given by the Windows builds),
+// VELMORA_ERR_SERIAL_SETUP (the line settings were refused; nothing is left
+// open).  Otherwise the handle.
 int OpenPort(PortKind kind, const char *name, const SerialSettings *serial);
 
 // The USB printers present, in the platform's order: the order in which
-// uniOpenUsbEx counts.  Returns 1, or 0 when the listing cannot start.
+// uniOpenUsbEx counts.  The list (about 67 KB) lives in the caller's
+// storage, which must not be a stack frame of an export: allocate it.
+// Returns 1, or 0 when the listing cannot start; the list's count says how
+// many were found either way.
 int ListUsbPrinters(DevicePathList &list);
 
 // Opens one path of that list; results as OpenPort.
@@ -57,20 +64,29 @@ int StartNetwork();
 int ConnectTcp(std::uint32_t address, std::uint16_t port, int timeoutMs);
 
 // Writes every byte: 1 when all were written (a short write is continued),
-// -1 when the device failed or the handle is negative.  Writing to a peer
-// that has gone never raises a signal in the caller's process.
+// VELMORA_ERR_NOT_CONNECTED when the device failed or the handle is
+// negative.  A zero-length write still reaches the device once, so a value
+// that is no open handle fails.  Writing to a peer that has gone never
+// raises a signal in the caller's process.
 int Write(int printer, const void *data, std::size_t size);
 
-// Waits at most `timeoutMs` for input (a negative time-out: the device's own
-// rules, which may block) and reads up to `size` bytes.  The number of bytes
-// read (0 when nothing came in time), or -1 on failure.
+// The time-out of a read that leaves the wait to the device's own rules.
+constexpr int kDeviceTimeout = -1;
+
+// Waits at most `timeoutMs` for input and reads up to `size` bytes; a
+// negative time-out (kDeviceTimeout), and a device that cannot bound a
+// wait (a parallel port, a USB printer), follow the device's own rules,
+// which may block.  Sockets are read with the socket calls.  The number of
+// bytes read (0 when nothing came in time, or a peer closed the
+// connection), or VELMORA_ERR_NOT_CONNECTED on failure.
 int Read(int printer, void *buffer, std::size_t size, int timeoutMs);
 
 // Drops input that is already waiting, where that cannot lose the device's
 // place (serial ports, sockets); elsewhere nothing happens.
 void DiscardInput(int printer);
 
-// Closes the handle: 1, or 0 when it was no open handle.
+// Closes the handle, the way its kind is closed (a socket as a socket): 1,
+// or 0 when it was no open handle.
 int Close(int printer);
 
 // Sleeps for the given time.

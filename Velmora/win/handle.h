@@ -1,10 +1,10 @@
-// Printer handles: an int that holds the low 32 bits of a kernel handle or
-// socket.  Every system call gets the value widened back by sign extension.
+// Printer handles in the Windows transport: an int that holds the low 32
+// bits of a kernel handle or socket.  Every system call gets the value
+// widened back by sign extension.
 #pragma once
 #include <winsock2.h>
 #include <windows.h>
 
-#include <cstddef>
 #include <cstdint>
 
 namespace velmora::win {
@@ -24,14 +24,11 @@ inline int FromSocket(SOCKET s) { return static_cast<int>(static_cast<std::intpt
 // handle (a USB, serial or parallel port).
 bool IsSocket(int printer);
 
-// The write path every command ends in: -1 for a negative handle without
-// any system call; otherwise every byte is written, with send on a socket
-// and WriteFile on a file handle, and the result is 1.  A write that fails
-// or stops short is -1.
-int WritePath(int printer, const void *data, std::size_t size);
+// Whether the value is a serial port (a file handle with line settings).
+bool IsSerialPort(int printer);
 
-// Opens a port or device path for exclusive synchronous read/write access;
-// -1 when it cannot be opened.
+// Opens a port or device path for exclusive synchronous read/write access:
+// the handle, or VELMORA_ERR_NOT_CONNECTED when it cannot be opened.
 int OpenDevice(const char *path);
 
 }  // namespace velmora::win

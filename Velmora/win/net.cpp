@@ -1,16 +1,12 @@
 // TCP printers: Windows Sockets start-up and the bounded connect.
-#include "boundary.h"
 #include "errors.h"
 #include "handle.h"
-#include "ports.h"
-#include "velmora.h"
+#include "transport.h"
 
 namespace {
 
-constexpr long kConnectTimeoutSeconds = 5;
-
 // Connects a blocking socket within the time-out; leaves it blocking.
-bool ConnectWithTimeout(SOCKET s, const sockaddr_in &address) {
+bool ConnectWithTimeout(SOCKET s, const sockaddr_in &address, int timeoutMs) {
     u_long nonBlocking = 1;
     if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0) return false;
     int rc = connect(s, reinterpret_cast<const sockaddr *>(&address), sizeof address);
@@ -21,7 +17,7 @@ bool ConnectWithTimeout(SOCKET s, const sockaddr_in &address) {
         FD_ZERO(&failed);
         FD_SET(s, &writable);
         FD_SET(s, &failed);
-        timeval timeout = {kConnectTimeoutSeconds, 0};
+        timeval timeout = {static_cast<long>(timeoutMs / 1000), static_cast<long>(timeoutMs % 1000) * 1000};
         if (select(0, nullptr, &writable, &failed, &timeout) > 0 && FD_ISSET(s, &writable)) {
             int error = 0;
             int length = sizeof error;
@@ -35,33 +31,25 @@ bool ConnectWithTimeout(SOCKET s, const sockaddr_in &address) {
 
 }  // namespace
 
-using velmora::GuardCode;
-using velmora::GuardFlag;
+namespace velmora::transport {
 
-extern "C" int VELMORA_CALL uniInitNetSev(void) {
-    return GuardFlag([] {
-        WSADATA data;
-        return WSAStartup(MAKEWORD(1, 1), &data) == 0 ? 1 : 0;
-    });
+int StartNetwork() {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(1, 1), &data) == 0 ? 1 : 0;
 }
 
-// The connection goes to exactly the address that passed the dotted-decimal
-// test: it is built from the parsed numbers, never read a second time by a
-// parser with other rules.
-extern "C" int VELMORA_CALL uniConnectNetPortByIp(const char *ipv4, int port, int /*unused*/) {
-    return GuardCode([&]() -> int {
-        std::uint32_t parsed;
-        if (!velmora::ParseDottedIPv4(ipv4, &parsed)) return velmora::kBadArgument;
-        SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-        if (s == INVALID_SOCKET) return velmora::kNotConnected;
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<u_short>(port & 0xffff));
-        address.sin_addr.s_addr = parsed;  // already in network byte order
-        if (!ConnectWithTimeout(s, address)) {
-            closesocket(s);
-            return velmora::kNotConnected;
-        }
-        return velmora::win::FromSocket(s);
-    });
+int ConnectTcp(std::uint32_t address, std::uint16_t port, int timeoutMs) {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    if (s == INVALID_SOCKET) return kNotConnected;
+    sockaddr_in peer = {};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(port);
+    peer.sin_addr.s_addr = address;  // already in network byte order
+    if (!ConnectWithTimeout(s, peer, timeoutMs < 0 ? 0 : timeoutMs)) {
+        closesocket(s);
+        return kNotConnected;
+    }
+    return win::FromSocket(s);
 }
+
+}  // namespace velmora::transport

@@ -1,13 +1,16 @@
-// Serial and parallel port opens.  Only the port's own name reaches the
-// open, never a path: the name is tested whole and the device path is built
-// from what passed the test.
-#include "boundary.h"
+// Serial and parallel ports.  Only the port's own name reaches the open,
+// never a path: the name is tested whole and the device path is built from
+// what passed the test.
+#include <optional>
+
 #include "errors.h"
 #include "handle.h"
 #include "ports.h"
-#include "velmora.h"
+#include "transport.h"
 
 namespace {
+
+using velmora::transport::SerialSettings;
 
 // What the classic "COMn:rate" settings text means, applied by hand for
 // systems whose BuildCommDCB refuses that short form: the rate, no software
@@ -24,38 +27,58 @@ bool ApplyClassicSettings(DCB &dcb, int rate) {
     return true;
 }
 
+// The rest of the line exactly as the settings say: data bits, parity,
+// stop bits and flow control.  False for a value no line has.
+bool ApplyLine(DCB &dcb, const SerialSettings &line) {
+    if (line.dataBits < 5 || line.dataBits > 8) return false;
+    dcb.ByteSize = static_cast<BYTE>(line.dataBits);
+    switch (line.parity) {
+        case 'N': dcb.Parity = NOPARITY; break;
+        case 'E': dcb.Parity = EVENPARITY; break;
+        case 'O': dcb.Parity = ODDPARITY; break;
+        case 'M': dcb.Parity = MARKPARITY; break;
+        case 'S': dcb.Parity = SPACEPARITY; break;
+        default: return false;
+    }
+    dcb.fParity = line.parity != 'N';
+    if (line.stopBits != 1 && line.stopBits != 2) return false;
+    dcb.StopBits = line.stopBits == 1 ? ONESTOPBIT : TWOSTOPBITS;
+    using Flow = SerialSettings::Flow;
+    dcb.fOutX = dcb.fInX = line.flow == Flow::XonXoff;
+    dcb.fOutxCtsFlow = line.flow == Flow::RtsCts;
+    dcb.fRtsControl = line.flow == Flow::RtsCts ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE;
+    dcb.fOutxDsrFlow = line.flow == Flow::DtrDsr;
+    dcb.fDtrControl = line.flow == Flow::DtrDsr ? DTR_CONTROL_HANDSHAKE : DTR_CONTROL_ENABLE;
+    return true;
+}
+
+// The port's current settings, the rate as the settings text "COMn:rate"
+// gives it (or by hand where that text is refused), then the rest of the
+// line.  False when any step fails.
+bool SetUpLine(HANDLE port, const velmora::PortName &name, const SerialSettings &line) {
+    char text[velmora::kSettingsTextSize];
+    if (!velmora::FormatSerialSettings(name.name, line.rate, text)) return false;
+    DCB dcb = {};
+    dcb.DCBlength = sizeof dcb;
+    return GetCommState(port, &dcb) && (BuildCommDCBA(text, &dcb) || ApplyClassicSettings(dcb, line.rate)) &&
+           ApplyLine(dcb, line) && SetCommState(port, &dcb);
+}
+
 }  // namespace
 
-using velmora::GuardCode;
+namespace velmora::transport {
 
-extern "C" int VELMORA_CALL uniOpenComA(const char *portName, int baudRate) {
-    return GuardCode([&]() -> int {
-        const std::optional<velmora::PortName> port = velmora::ParsePortName(portName, "COM");
-        if (!port) return velmora::kBadArgument;
-        char settings[velmora::kSettingsTextSize];
-        if (!velmora::FormatSerialSettings(port->name, baudRate, settings)) return velmora::kBadArgument;
-
-        int printer = velmora::win::OpenDevice(port->path);
-        if (printer == -1) return velmora::kNotConnected;
-        HANDLE h = velmora::win::ToHandle(printer);
-
-        DCB dcb = {};
-        dcb.DCBlength = sizeof dcb;
-        bool ok = GetCommState(h, &dcb) &&
-                  (BuildCommDCBA(settings, &dcb) || ApplyClassicSettings(dcb, baudRate)) &&
-                  SetCommState(h, &dcb);
-        if (!ok) {
-            CloseHandle(h);
-            return velmora::kSerialSetup;
-        }
-        return printer;
-    });
+int OpenPort(PortKind kind, const char *name, const SerialSettings *serial) {
+    const std::optional<PortName> port = ParsePortName(name, kind == PortKind::Serial ? "COM" : "LPT");
+    if (!port) return kBadArgument;
+    const int printer = win::OpenDevice(port->path);
+    if (printer < 0 || kind != PortKind::Serial) return printer;
+    const SerialSettings defaults;
+    if (!SetUpLine(win::ToHandle(printer), *port, serial ? *serial : defaults)) {
+        CloseHandle(win::ToHandle(printer));
+        return kSerialSetup;
+    }
+    return printer;
 }
 
-extern "C" int VELMORA_CALL uniOpenLpt(const char *portName) {
-    return GuardCode([&]() -> int {
-        const std::optional<velmora::PortName> port = velmora::ParsePortName(portName, "LPT");
-        if (!port) return velmora::kBadArgument;
-        return velmora::win::OpenDevice(port->path);
-    });
-}
+}  // namespace velmora::transport

@@ -1,5 +1,5 @@
 // USB printers: enumeration of the USB printing device interfaces through
-// the Setup API, and the three opens.
+// the Setup API, and the open of one listed device path.
 #include "handle.h"  // windows.h first: setupapi.h builds on it
 
 #include <setupapi.h>
@@ -7,10 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "boundary.h"
-#include "errors.h"
+#include "transport.h"
 #include "usbpath.h"
-#include "velmora.h"
 
 namespace {
 
@@ -52,36 +50,10 @@ int EnumUsbPrinterPaths(DevicePathList &list) {
 
 }  // namespace
 
-using velmora::GuardCode;
+namespace velmora::transport {
 
-extern "C" int VELMORA_CALL uniOpenUsb(void) {
-    return GuardCode([] {
-        DevicePathList list;
-        if (!EnumUsbPrinterPaths(list) || list.count == 0) return -1;
-        return velmora::win::OpenDevice(list.paths[0]);
-    });
-}
+int ListUsbPrinters(DevicePathList &list) { return EnumUsbPrinterPaths(list); }
 
-extern "C" int VELMORA_CALL uniOpenUsbEx(int position) {
-    return GuardCode([&]() -> int {
-        if (position < 0) return velmora::kBadArgument;
-        DevicePathList list;
-        if (!EnumUsbPrinterPaths(list) || position >= list.count) return velmora::kNotConnected;
-        return velmora::win::OpenDevice(list.paths[position]);
-    });
-}
+int OpenUsbPrinter(const char *path) { return win::OpenDevice(path); }
 
-extern "C" int VELMORA_CALL uniOpenUsbByVidPid(int vendorId, int productId) {
-    return GuardCode([&] {
-        DevicePathList list;
-        if (!EnumUsbPrinterPaths(list) || list.count == 0) return -1;
-        // The first matching device that opens; one that is busy does not hide
-        // a later one, and no other handle is left open.
-        for (int i = 0; i < list.count; ++i) {
-            if (!velmora::UsbPathMatches(list.paths[i], vendorId, productId)) continue;
-            int printer = velmora::win::OpenDevice(list.paths[i]);
-            if (printer != -1) return printer;
-        }
-        return -1;
-    });
-}
+}  // namespace velmora::transport

@@ -113,6 +113,6 @@ TEST(Boundary, EveryKindOfExceptionHasItsCode) {
 TEST(Boundary, LabelCompositionOutOfMemory) {
     FailAllocation failing(0);
     const velmora::tspl::Command c = velmora::tspl::Text(1, 2, "3", 0, 1, 1, "text");
-    EXPECT_EQ(c.error, velmora::kNoMemory);
+    EXPECT_EQ(c.result, velmora::kNoMemory);
     EXPECT_TRUE(c.bytes.empty());
 }

@@ -48,7 +48,7 @@ struct Composed {
 
 void ExpectAll(const std::vector<Composed> &cases) {
     for (const auto &c : cases) {
-        ASSERT_TRUE(c.command.ok()) << c.what << ": error " << c.command.error;
+        ASSERT_TRUE(c.command.ok()) << c.what << ": error " << c.command.result;
         EXPECT_EQ(Printable(c.command.bytes), Printable(c.expected)) << c.what;
         EXPECT_EQ(c.command.bytes.size(), c.expected.size()) << c.what;
     }
@@ -62,7 +62,7 @@ struct Refused {
 
 void ExpectRefused(const std::vector<Refused> &cases) {
     for (const auto &c : cases) {
-        EXPECT_EQ(c.command.error, c.expected) << c.what;
+        EXPECT_EQ(c.command.result, c.expected) << c.what;
         EXPECT_TRUE(c.command.bytes.empty()) << c.what;
     }
 }
@@ -211,10 +211,10 @@ TEST(TsplDrawing, QrOptionsAreSingleWords) {
     const char *bad[] = {",", "L,", "\"", "M 1", " ", "S0\r", "\nS0", nullptr};
     for (const char *b : bad) {
         const std::string what = b ? Printable(b) : "null";
-        EXPECT_EQ(tspl::QrCode(0, 0, b, 1, "A", 0, "M1", "S0", "x").error, kBadArgument) << "level " << what;
-        EXPECT_EQ(tspl::QrCode(0, 0, "L", 1, b, 0, "M1", "S0", "x").error, kBadArgument) << "mode " << what;
-        EXPECT_EQ(tspl::QrCode(0, 0, "L", 1, "A", 0, b, "S0", "x").error, kBadArgument) << "model " << what;
-        EXPECT_EQ(tspl::QrCode(0, 0, "L", 1, "A", 0, "M1", b, "x").error, kBadArgument) << "mask " << what;
+        EXPECT_EQ(tspl::QrCode(0, 0, b, 1, "A", 0, "M1", "S0", "x").result, kBadArgument) << "level " << what;
+        EXPECT_EQ(tspl::QrCode(0, 0, "L", 1, b, 0, "M1", "S0", "x").result, kBadArgument) << "mode " << what;
+        EXPECT_EQ(tspl::QrCode(0, 0, "L", 1, "A", 0, b, "S0", "x").result, kBadArgument) << "model " << what;
+        EXPECT_EQ(tspl::QrCode(0, 0, "L", 1, "A", 0, "M1", b, "x").result, kBadArgument) << "mask " << what;
     }
     // Everything else in an option word is the printer's affair.
     EXPECT_EQ(tspl::QrCode(0, 0, "Q\t", 1, "A", 0, "M1", "S8", "x").bytes, "QRCODE 0,0,Q\t,1,A,0,M1,S8,\"x\"\n\r");
@@ -284,7 +284,7 @@ TEST(TsplFiles, DownloadFramesTheData) {
     // commands: a size that is not the data's length is refused.
     for (const auto &c : cases::kDownloads) {
         const Command command = tspl::Download(c.name, c.size, c.data);
-        EXPECT_EQ(command.error, c.refused ? kBadArgument : 0) << c.what;
+        EXPECT_EQ(command.result, c.refused ? kBadArgument : velmora::kDone) << c.what;
         EXPECT_EQ(Printable(command.bytes), Printable(std::string(c.sent))) << c.what;
     }
 }
@@ -330,6 +330,6 @@ TEST(TsplComposer, LinesAndFields) {
               "A 1mm\n\rB\n\rC w,\"\"\"\n\r");
     // One refused parameter anywhere refuses every line.
     auto refused = tspl::Lines({{"A", {Param::Num(1)}}, {"B", {Param::Bare("a b")}}});
-    EXPECT_EQ(refused.error, kBadArgument);
+    EXPECT_EQ(refused.result, kBadArgument);
     EXPECT_TRUE(refused.bytes.empty());
 }

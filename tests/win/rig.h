@@ -17,18 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include "../cases/common.h"
 #include "velmora.h"
 
 namespace rig {
 
-using Bytes = std::vector<std::uint8_t>;
-
-inline Bytes B(std::initializer_list<int> v) {
-    Bytes b;
-    for (int x : v) b.push_back(static_cast<std::uint8_t>(x));
-    return b;
-}
-inline Bytes B(const std::string &s) { return Bytes(s.begin(), s.end()); }
+using cases::B;
+using cases::Bytes;
 
 // A Unix path as this Windows process sees it (Wine maps / to Z:).
 inline std::string WinPath(const std::string &unixPath) {
@@ -160,6 +155,15 @@ public:
             out.insert(out.end(), buf, buf + got);
         }
         return out;
+    }
+    // Whether the library's side ended the connection (an orderly end or a
+    // reset) within `ms`, with nothing more sent before it.
+    bool Ended(int ms) {
+        DWORD timeout = static_cast<DWORD>(ms);
+        setsockopt(conn_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char *>(&timeout), sizeof timeout);
+        char byte;
+        const int got = recv(conn_, &byte, 1, 0);
+        return got == 0 || (got == SOCKET_ERROR && WSAGetLastError() != WSAETIMEDOUT);
     }
     bool Send(const Bytes &b) {
         return send(conn_, reinterpret_cast<const char *>(b.data()), static_cast<int>(b.size()), 0) ==

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "../cases/errors.h"
 #include "../core/connection_cases.h"
 #include "rig.h"
 
@@ -124,6 +125,24 @@ TEST(ReadClose, ClosedHandleFailsAndSocketCloses) {
     ASSERT_GE(p.handle, 0);
     EXPECT_EQ(uniClose(p.handle), 1);  // only closesocket accepts a socket value
     p.handle = -1;
+}
+
+// A network printer's answer that comes while the read waits is read (a
+// socket is read with recv), and a closed network printer's connection
+// ends for its peer.
+TEST(ReadClose, SocketReadWaitsForTheAnswerAndCloseEndsTheConnection) {
+    rig::NetPrinter p;
+    ASSERT_GE(p.handle, 0);
+    const int h = p.handle;
+    auto buffer = std::make_shared<Bytes>(2, 0xEE);
+    rig::Running read([h, buffer] { return uniRead(h, buffer->data(), 2); });
+    EXPECT_EQ(read.Wait(300), std::nullopt);  // nothing to read yet: it waits
+    ASSERT_TRUE(p.peer.Send(B({0x12, 0x34})));
+    ASSERT_EQ(read.Wait(5000), 1);
+    EXPECT_EQ(*buffer, B({0x12, 0x34}));
+    EXPECT_EQ(uniClose(h), 1);
+    p.handle = -1;
+    EXPECT_TRUE(p.peer.Ended(2000));
 }
 
 TEST(ReadClose, HandleUsableFromAnotherThread) {
@@ -294,28 +313,15 @@ TEST(Net, PortAbove65535UsesLow16Bits) {
 }
 
 TEST(GetErrorText, GbkMessagesInFreshZeroFilledBlocks) {
-    const struct {
-        int code;
-        const char *gbk;
-    } cases[] = {
-        {-1, "\xce\xb4\xc1\xac\xbd\xd3\xb4\xf2\xd3\xa1\xbb\xfa"},
-        {-2, "\xb4\xf2\xbf\xaa\xb4\xae\xbf\xda\xca\xa7\xb0\xdc"},
-        {-3, "\xce\xc4\xbc\xfe\xb2\xbb\xb4\xe6\xd4\xda"},
-        {-4, "\xb2\xce\xca\xfd\xb4\xed\xce\xf3\xbb\xf2\xb3\xac\xb3\xf6\xc8\xa1\xd6\xb5\xb7\xb6\xce\xa7"},
-        {-5, "\xb2\xbb\xca\xc7\xce\xbb\xcd\xbc\xce\xc4\xbc\xfe"},
-        {-6, "\xb2\xbb\xd6\xa7\xb3\xd6" "16\xc9\xab\xce\xbb\xcd\xbc"},
-        {-7, "\xb7\xd6\xc5\xe4\xc4\xda\xb4\xe6\xca\xa7\xb0\xdc"},
-        {0, ""}, {1, ""}, {-8, ""}, {INT_MIN, ""},
-    };
-    const std::size_t block = 256 * sizeof(void *);
-    for (const auto &c : cases) {
+    for (const cases::ErrorText &c : cases::kErrorTexts) {
         char *a = GetError(c.code);
         char *b = GetError(c.code);
         ASSERT_NE(a, nullptr);
         EXPECT_NE(a, b);
         EXPECT_STREQ(a, c.gbk) << c.code;
         EXPECT_STREQ(b, c.gbk);
-        for (std::size_t i = std::strlen(c.gbk); i < block; ++i) ASSERT_EQ(a[i], 0) << c.code << " at " << i;
+        for (std::size_t i = std::strlen(c.gbk); i < cases::kErrorBlockSize; ++i)
+            ASSERT_EQ(a[i], 0) << c.code << " at " << i;
         EXPECT_EQ(uniFreeError(a), 1);
         EXPECT_EQ(uniFreeError(b), 1);
     }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../../cases/usb.h"
 #include "../rig.h"
 
 namespace {
@@ -20,27 +21,17 @@ namespace {
 using rig::B;
 using rig::Bytes;
 
-const char kClass[] = "{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
+using cases::kA1;
+using cases::kAnswering;
+using cases::kB2;
+using cases::kC3;
+using cases::kComposite;
+using Device = cases::UsbDevice;
+
 const char kClassesKey[] = "System\\CurrentControlSet\\Control\\DeviceClasses\\{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
 const char kEnumKey[] = "System\\CurrentControlSet\\Enum\\USB";
 
-// One USB printer interface: hardware id and instance fields of its path,
-// and the rig device its path leads to (nullptr: no device behind it, so
-// every open of it fails).
-struct Device {
-    const char *hardwareId;
-    const char *instance;
-    const char *rigKey;
-};
-
-const Device kA1 = {"VID_0483&PID_5720", "A1", "a1"};
-const Device kB2 = {"VID_0483&PID_5720", "B2", "b2"};
-const Device kC3 = {"VID_1FC9&PID_2016", "C3", "c3"};
-const Device kComposite = {"VID_0FE6&PID_811E&MI_00", "7&1E3F0A&0&0000", "m0"};
-const Device kGone = {"VID_0483&PID_5720", "9GONE", nullptr};  // listed first, cannot be opened
-const Device kAnswering = {"VID_0416&PID_5011", "D4", "d4"};   // a pty whose far end answers
-
-std::string Out(const Device &d) { return rig::RigFile(std::string("usb-") + d.rigKey + ".out"); }
+std::string Out(const Device &d) { return rig::RigFile(std::string("usb-") + d.key + ".out"); }
 
 bool SetString(HKEY key, const char *name, const std::string &value) {
     return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(value.c_str()),
@@ -62,17 +53,17 @@ public:
     explicit ListedPrinters(std::vector<Device> devices) : devices_(std::move(devices)) {
         Clear();
         for (const Device &d : devices_) {
-            if (d.rigKey) rig::Truncate(Out(d));
+            if (d.key) rig::Truncate(Out(d));
             const std::string instance = std::string("USB\\") + d.hardwareId + "\\" + d.instance;
-            const std::string fields = std::string("USB#") + d.hardwareId + "#" + d.instance + "#" + kClass;
+            const std::string fields = std::string("USB#") + d.hardwareId + "#" + d.instance + "#" + cases::kUsbPrintClass;
             HKEY device = CreateKey(std::string(kEnumKey) + "\\" + d.hardwareId + "\\" + d.instance);
-            ok_ = ok_ && device && SetString(device, "ClassGUID", kClass);
+            ok_ = ok_ && device && SetString(device, "ClassGUID", cases::kUsbPrintClass);
             if (device) RegCloseKey(device);
             HKEY iface = CreateKey(std::string(kClassesKey) + "\\##?#" + fields);
             ok_ = ok_ && iface && SetString(iface, "DeviceInstance", instance);
             if (iface) RegCloseKey(iface);
             HKEY link = CreateKey(std::string(kClassesKey) + "\\##?#" + fields + "\\#");
-            ok_ = ok_ && link && SetString(link, "SymbolicLink", "\\\\?\\" + fields);
+            ok_ = ok_ && link && SetString(link, "SymbolicLink", cases::UsbPath(d));
             if (link) RegCloseKey(link);
             HKEY control = CreateKey(std::string(kClassesKey) + "\\##?#" + fields + "\\#\\Control");
             DWORD linked = 1;
@@ -95,57 +86,18 @@ private:
     bool ok_ = true;
 };
 
-// One open and what it must give: the device that receives the bytes
-// written through the handle, or (device nullptr) the result code.
-struct Open {
-    const char *what;
-    std::function<int()> call;
-    const Device *device;
-    int code;
-};
-
-struct Case {
-    const char *name;
-    std::vector<Device> listed;
-    std::vector<Open> opens;
-};
-
-Open Usb(const Device *d, int code = 0) { return {"uniOpenUsb()", [] { return uniOpenUsb(); }, d, code}; }
-Open Ex(int position, const Device *d, int code = 0) {
-    return {"uniOpenUsbEx", [position] { return uniOpenUsbEx(position); }, d, code};
-}
-Open VidPid(int vid, int pid, const Device *d, int code = 0) {
-    return {"uniOpenUsbByVidPid", [vid, pid] { return uniOpenUsbByVidPid(vid, pid); }, d, code};
-}
-
-const Case kCases[] = {
-    {"none listed", {},
-     {Usb(nullptr, -1), Ex(0, nullptr, -1), Ex(-1, nullptr, -4), VidPid(0x0483, 0x5720, nullptr, -1)}},
-    {"one printer", {kA1},
-     {Usb(&kA1), Ex(0, &kA1), Ex(1, nullptr, -1), Ex(-1, nullptr, -4), VidPid(0x0483, 0x5720, &kA1),
-      VidPid(0x0483, 0x5721, nullptr, -1), VidPid(0x0484, 0x5720, nullptr, -1)}},
-    {"three printers, each position", {kA1, kB2, kC3},
-     {Usb(&kA1), Ex(0, &kA1), Ex(1, &kB2), Ex(2, &kC3), Ex(3, nullptr, -1), VidPid(0x1FC9, 0x2016, &kC3),
-      VidPid(0x0483, 0x5720, &kA1)}},
-    {"printer interface of a composite device", {kComposite},
-     {Usb(&kComposite), Ex(0, &kComposite), VidPid(0x0FE6, 0x811E, &kComposite),
-      VidPid(0x0FE6, 0x811F, nullptr, -1)}},
-    {"a listed printer that cannot be opened, then one that can", {kGone, kA1},
-     {Usb(nullptr, -1), Ex(0, nullptr, -1), Ex(1, &kA1), VidPid(0x0483, 0x5720, &kA1)}},
-};
-
-class UsbOpen : public ::testing::TestWithParam<Case> {};
+class UsbOpen : public ::testing::TestWithParam<cases::UsbListing> {};
 
 TEST_P(UsbOpen, ReachesTheRightDevice) {
-    const Case &c = GetParam();
+    const cases::UsbListing &c = GetParam();
     ListedPrinters listed(c.listed);
     ASSERT_TRUE(listed.Ok()) << "could not list the interfaces in the registry";
     int n = 0;
-    for (const Open &open : c.opens) {
-        SCOPED_TRACE(std::string(open.what) + " #" + std::to_string(n++));
+    for (const cases::UsbOpen &open : c.opens) {
+        SCOPED_TRACE(std::string(open.What()) + " #" + std::to_string(n++));
         for (const Device &d : c.listed)
-            if (d.rigKey) rig::Truncate(Out(d));
-        int h = open.call();
+            if (d.key) rig::Truncate(Out(d));
+        int h = open.Call();
         if (!open.device) {
             EXPECT_EQ(h, open.code);
             if (h >= 0) uniClose(h);
@@ -156,8 +108,8 @@ TEST_P(UsbOpen, ReachesTheRightDevice) {
         EXPECT_EQ(SetUnderline(h, 1), 1);
         EXPECT_NE(uniClose(h), 0);
         for (const Device &d : c.listed) {
-            if (!d.rigKey) continue;
-            Bytes want = std::string(d.rigKey) == open.device->rigKey
+            if (!d.key) continue;
+            Bytes want = std::string(d.key) == open.device->key
                              ? B({'u', 's', 'b', '\n', 0x1B, 0x2E, 0x01})
                              : Bytes{};
             EXPECT_EQ(rig::ReadFileBytes(Out(d)), want) << "device " << d.instance;
@@ -165,7 +117,7 @@ TEST_P(UsbOpen, ReachesTheRightDevice) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Listings, UsbOpen, ::testing::ValuesIn(kCases), [](const auto &info) {
+INSTANTIATE_TEST_SUITE_P(Listings, UsbOpen, ::testing::ValuesIn(cases::UsbListings()), [](const auto &info) {
     std::string name;
     for (const char *p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
     return name;

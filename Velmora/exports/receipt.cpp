@@ -1,20 +1,21 @@
 // The receipt command exports: each one tests its arguments and composes
-// its frame in the core (a refused argument is -4 before the handle is
-// looked at), then hands the frame to the write path in one call.
+// its frame in the core (a refused argument is VELMORA_ERR_ARGUMENT before
+// the handle is looked at), then hands the frame to the transport in one
+// write.
 // ReadPrintState, which also reads, lives in status.cpp.
 #include "boundary.h"
 #include "errors.h"
 #include "escpos.h"
-#include "handle.h"
+#include "transport.h"
 #include "velmora.h"
 
 namespace {
 
 namespace esc = velmora::escpos;
 using velmora::GuardCode;
-using velmora::win::WritePath;
+using velmora::transport::Write;
 
-int Send(int printer, const esc::Frame &frame) { return WritePath(printer, frame.data(), frame.size); }
+int Send(int printer, const esc::Frame &frame) { return Write(printer, frame.data(), frame.size); }
 
 int Send(int printer, const esc::CheckedFrame &frame) {
     return frame ? Send(printer, *frame) : velmora::kBadArgument;
@@ -23,11 +24,11 @@ int Send(int printer, const esc::CheckedFrame &frame) {
 // Frames carrying caller data are sized from that data (running out of
 // memory for them is reported by the export's guard).
 int Send(int printer, const esc::CheckedBytes &bytes) {
-    return bytes ? WritePath(printer, bytes->data(), bytes->size()) : velmora::kBadArgument;
+    return bytes ? Write(printer, bytes->data(), bytes->size()) : velmora::kBadArgument;
 }
 
 // How many tab positions the frame takes from the caller's list: eight in
-// the 64-bit library, four in the 32-bit one.
+// a library with 64-bit pointers, four with 32-bit ones.
 constexpr std::size_t kTabPositions = sizeof(void *) >= 8 ? esc::kTabPositionsWide : esc::kTabPositionsNarrow;
 
 }  // namespace

@@ -1,16 +1,16 @@
 // The label (TSPL) exports: each composes its command in the core and hands
-// the finished text to the write path in one write.  A refused argument
+// the finished text to the transport in one write.  A refused argument
 // returns its code before the handle is looked at.
 #include "boundary.h"
-#include "handle.h"
+#include "transport.h"
 #include "tspl.h"
 #include "velmora.h"
 
 namespace {
 
 int Send(int printer, const velmora::tspl::Command &command) {
-    if (!command.ok()) return command.error;
-    return velmora::win::WritePath(printer, command.bytes.data(), command.bytes.size());
+    if (!command.ok()) return command.result;
+    return velmora::transport::Write(printer, command.bytes.data(), command.bytes.size());
 }
 
 }  // namespace

@@ -4,35 +4,36 @@
 // intake refuses the file.
 #include "bmp.h"
 #include "boundary.h"
-#include "handle.h"
+#include "errors.h"
 #include "images.h"
+#include "transport.h"
 #include "velmora.h"
 
 namespace {
 
 using velmora::images::Command;
 
-// A null file name is a wrong argument (-4); a name that does not open
-// gives -3.  The file stays open only while the command is composed.
+Command Refused(int code) {
+    Command c;
+    c.result = code;
+    return c;
+}
+
+// A null file name is a wrong argument; a name that does not open is a
+// missing file.  The file stays open only while the command is composed.
 template <class Compose>
 Command FromFile(const char *path, Compose compose) {
-    if (!path) {
-        Command c;
-        c.result = -4;
-        return c;
-    }
+    if (!path) return Refused(velmora::kBadArgument);
     velmora::bmp::FileSource file(path);
-    if (!file.IsOpen()) {
-        Command c;
-        c.result = -3;
-        return c;
-    }
+    if (!file.IsOpen()) return Refused(velmora::kNoFile);
     return compose(file);
 }
 
+// Only a finished command is written; anything else (nothing to send, an
+// error code) is the result as it stands.
 int Send(int printer, const Command &command) {
-    if (command.result != 1) return command.result;
-    return velmora::win::WritePath(printer, command.bytes.get(), command.size);
+    if (command.result != velmora::kDone) return command.result;
+    return velmora::transport::Write(printer, command.bytes.get(), command.size);
 }
 
 }  // namespace
@@ -58,7 +59,7 @@ extern "C" int VELMORA_CALL uniDownLogo(int printer, const char *bmpPath) {
 }
 
 extern "C" int VELMORA_CALL uniprintBmpInFlash(int printer, int, int) {
-    return GuardCode([&] { return velmora::win::WritePath(printer, images::kPrintLogo, sizeof images::kPrintLogo); });
+    return GuardCode([&] { return velmora::transport::Write(printer, images::kPrintLogo, sizeof images::kPrintLogo); });
 }
 
 extern "C" int VELMORA_CALL TSPL_DrawBitmapFromDisk(int printer, int x, int y, int mode, const char *bmpPath) {

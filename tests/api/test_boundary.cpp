@@ -1,0 +1,124 @@
+// No exception crosses an export: every command export, with any one of
+// its allocations failing, returns its usual result or
+// VELMORA_ERR_NO_MEMORY, and in that case writes nothing.  Allocations are
+// made to fail by replacing the global allocator in this test program; it
+// fails the allocation that `gFailAt` counts down to (never one of the
+// recording transport's own).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "../cases/images.h"
+#include "../cases/label.h"
+#include "../cases/receipt.h"
+#include "export_checks.h"
+
+namespace {
+
+thread_local long gFailAt = -1;   // allocations left before one fails; negative: none fails
+thread_local bool gFailed = false;  // whether the armed failure happened
+
+void *Allocate(std::size_t size) {
+    if (gFailAt >= 0 && recording::tInsideTransport == 0 && gFailAt-- == 0) {
+        gFailed = true;
+        throw std::bad_alloc();
+    }
+    if (void *p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+void *operator new(std::size_t size) { return Allocate(size); }
+void *operator new[](std::size_t size) { return Allocate(size); }
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
+    try {
+        return Allocate(size);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+void *operator new[](std::size_t size, const std::nothrow_t &tag) noexcept { return operator new(size, tag); }
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete[](void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
+void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
+void operator delete[](void *p, const std::nothrow_t &) noexcept { std::free(p); }
+
+namespace {
+
+using cases::Bytes;
+
+// Runs `call` with its n-th allocation failing, for n = 0, 1, ... until a
+// run makes no allocation fail; `check` sees each failed run's result and
+// writes.  Returns how many allocations the call makes.
+template <class Call, class Check>
+int EachAllocationFailing(Call call, Check check) {
+    for (long n = 0;; ++n) {
+        recording::Recording r;
+        const int h = r->AddDevice();
+        gFailed = false;
+        gFailAt = n;
+        const int result = call(h);
+        gFailAt = -1;
+        if (!gFailed) return static_cast<int>(n);
+        check(result, r->Writes(h));
+    }
+}
+
+void ExpectOutOfMemoryHandled(const std::vector<cases::Command> &table) {
+    for (const cases::Command &c : table) {
+        EachAllocationFailing(c.call, [&](int result, const std::vector<Bytes> &writes) {
+            if (result == c.Accepted()) return;  // the failure was survived
+            EXPECT_EQ(result, VELMORA_ERR_NO_MEMORY) << c.what;
+            EXPECT_TRUE(writes.empty()) << c.what;
+        });
+    }
+}
+
+}  // namespace
+
+TEST(Boundary, ReceiptCommandsOutOfMemory) { ExpectOutOfMemoryHandled(cases::ReceiptCommands()); }
+TEST(Boundary, LabelCommandsOutOfMemory) {
+    ExpectOutOfMemoryHandled(cases::LabelSetup());
+    ExpectOutOfMemoryHandled(cases::LabelDrawing());
+    ExpectOutOfMemoryHandled(cases::LabelFiles());
+    ExpectOutOfMemoryHandled(cases::LabelLong());
+}
+TEST(Boundary, ImageCommandsOutOfMemory) { ExpectOutOfMemoryHandled(cases::ImageCommands()); }
+
+TEST(Boundary, ImageFilesOutOfMemory) {
+    const std::string path = std::string(VELMORA_TEST_DATA) + "/pat_24.bmp";
+    for (const cases::FileExport &e : cases::kFileExports) {
+        const int allocations = EachAllocationFailing(
+            [&](int h) { return e.call(h, path.c_str()); },
+            [&](int result, const std::vector<Bytes> &writes) {
+                EXPECT_EQ(result, VELMORA_ERR_NO_MEMORY) << e.name;
+                EXPECT_TRUE(writes.empty()) << e.name;
+            });
+        EXPECT_GT(allocations, 0) << e.name;
+    }
+}
+
+// The USB path list lives on the heap: without memory for it, the opens
+// say so and open nothing.
+TEST(Boundary, UsbListOutOfMemory) {
+    recording::Recording r;
+    r->ListUsb({"\\\\?\\USB#VID_0483&PID_5720#A1#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}"});
+    for (auto open : {+[] { return uniOpenUsb(); }, +[] { return uniOpenUsbEx(0); },
+                      +[] { return uniOpenUsbByVidPid(0x0483, 0x5720); }}) {
+        const std::size_t opens = r->Opens().size();
+        gFailed = false;
+        gFailAt = 0;
+        const int result = open();
+        gFailAt = -1;
+        EXPECT_TRUE(gFailed);
+        EXPECT_EQ(result, VELMORA_ERR_NO_MEMORY);
+        EXPECT_EQ(r->Opens().size(), opens);
+        EXPECT_GE(open(), 0);  // with memory, the same open works
+    }
+}
