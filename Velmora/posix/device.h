@@ -6,9 +6,16 @@
 
 namespace velmora::posix {
 
-// The roots of the running system.
-inline constexpr const char *kDevRoot = "/dev";
-inline constexpr const char *kSysRoot = "/sys";
+// The roots of the running system (the tests of the exports build the
+// transport once more with the roots of a made-up system).
+#ifndef VELMORA_POSIX_DEV_ROOT
+#define VELMORA_POSIX_DEV_ROOT "/dev"
+#endif
+#ifndef VELMORA_POSIX_SYS_ROOT
+#define VELMORA_POSIX_SYS_ROOT "/sys"
+#endif
+inline constexpr const char *kDevRoot = VELMORA_POSIX_DEV_ROOT;
+inline constexpr const char *kSysRoot = VELMORA_POSIX_SYS_ROOT;
 
 // What a device node is opened for; decides the node types it may be.
 enum class NodeUse {

@@ -18,7 +18,9 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace testutil {
 
@@ -30,16 +32,19 @@ inline long long NowMs() {
 // A directory that is removed with everything in it.
 class TempDir {
 public:
-    TempDir() {
+    // A new directory under /tmp, or (`fixed` given) that directory made
+    // afresh.
+    explicit TempDir(const std::string &fixed = "") {
+        if (!fixed.empty()) {
+            Remove(fixed);
+            path_ = mkdir(fixed.c_str(), 0700) == 0 ? fixed : "";
+            return;
+        }
         char pattern[] = "/tmp/velmora-posix-XXXXXX";
         const char *made = mkdtemp(pattern);
         path_ = made != nullptr ? made : "";
     }
-    ~TempDir() {
-        if (!path_.empty())
-            nftw(path_.c_str(), [](const char *p, const struct stat *, int, FTW *) { return remove(p); }, 16,
-                 FTW_DEPTH | FTW_PHYS);
-    }
+    ~TempDir() { Remove(path_); }
     TempDir(const TempDir &) = delete;
     TempDir &operator=(const TempDir &) = delete;
 
@@ -47,6 +52,11 @@ public:
     std::string operator/(const std::string &relative) const { return path_ + "/" + relative; }
 
 private:
+    static void Remove(const std::string &path) {
+        if (!path.empty())
+            nftw(path.c_str(), [](const char *p, const struct stat *, int, FTW *) { return remove(p); }, 16,
+                 FTW_DEPTH | FTW_PHYS);
+    }
     std::string path_;
 };
 
@@ -68,20 +78,21 @@ inline bool WriteFile(const std::string &path, const std::string &text) {
 }
 
 // Reads what is available on `fd` until `want` bytes came or `boundMs`
-// passed.
+// passed; it looks at least once, so want 0 and bound 0 take what is there
+// already.
 inline std::string ReadFor(int fd, std::size_t want, int boundMs) {
     std::string got;
     const long long deadline = NowMs() + boundMs;
-    while (got.size() < want) {
-        const long long left = deadline - NowMs();
-        if (left <= 0) break;
+    do {
+        long long left = deadline - NowMs();
+        if (left < 0) left = 0;
         pollfd p = {fd, POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
         char buffer[65536];
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n <= 0) break;
         got.append(buffer, static_cast<std::size_t>(n));
-    }
+    } while (got.size() < want);
     return got;
 }
 
@@ -140,6 +151,45 @@ inline bool MakeNullDevice(const std::string &path) {
     if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) return false;
     return chmod(path.c_str(), 0666) == 0;
 }
+
+// A made-up system: <root>/sys and <root>/dev laid out as the kernel lays
+// out USB printers, in a temporary directory or (made afresh) at `root`.
+class FakeSystem {
+public:
+    explicit FakeSystem(const std::string &root = "") : root_(root) {
+        testutil::MakeDirs(sys() + "/class/usbmisc");
+        testutil::MakeDirs(dev() + "/usb");
+    }
+    const std::string &root() const { return root_.path(); }
+    std::string sys() const { return root_ / "sys"; }
+    std::string dev() const { return root_ / "dev"; }
+    std::string node(int n) const { return dev() + "/usb/lp" + std::to_string(n); }
+
+    // Printer lpN on its own USB device: the attribute texts as sysfs
+    // writes them (nullptr: the attribute is missing).  Its node is a FIFO
+    // the test reads.
+    // Without `node`, the printer is listed but its device is not there.
+    void AddPrinter(int n, const char *vendor, const char *product, const char *interfaces = " 1",
+                    const char *interfaceNumber = "00", bool node = true) {
+        const std::string device = sys() + "/devices/pci0000:00/0000:00:14.0/usb1/1-" + std::to_string(n + 1);
+        const std::string interface = device + "/1-" + std::to_string(n + 1) + ":1." + interfaceNumber;
+        const std::string classDevice = interface + "/usbmisc/lp" + std::to_string(n);
+        testutil::MakeDirs(classDevice);
+        if (vendor != nullptr) testutil::WriteFile(device + "/idVendor", std::string(vendor) + "\n");
+        if (product != nullptr) testutil::WriteFile(device + "/idProduct", std::string(product) + "\n");
+        if (interfaces != nullptr) testutil::WriteFile(device + "/bNumInterfaces", std::string(interfaces) + "\n");
+        testutil::WriteFile(interface + "/bInterfaceNumber", std::string(interfaceNumber) + "\n");
+        testutil::WriteFile(interface + "/bInterfaceClass", "07\n");
+        symlink("../..", (classDevice + "/device").c_str());
+        symlink(classDevice.c_str(), (sys() + "/class/usbmisc/lp" + std::to_string(n)).c_str());
+        readers_.push_back(node ? std::make_unique<FifoReader>(this->node(n)) : nullptr);
+    }
+    FifoReader &reader(int i) { return *readers_.at(static_cast<std::size_t>(i)); }
+
+private:
+    TempDir root_;
+    std::vector<std::unique_ptr<FifoReader>> readers_;
+};
 
 // The number of open descriptors of this process.
 inline int OpenDescriptors() {

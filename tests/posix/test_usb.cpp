@@ -3,7 +3,6 @@
 // the bounds of the list, and opening each position.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,50 +17,11 @@ using velmora::posix::ListUsbPrintersIn;
 using velmora::transport::Close;
 using velmora::transport::OpenUsbPrinter;
 using velmora::transport::Write;
+using testutil::FakeSystem;
 using testutil::FifoReader;
 using testutil::TempDir;
 
 namespace {
-
-// A system in a temporary directory: <root>/sys and <root>/dev laid out as
-// the kernel lays out USB printers.
-class FakeSystem {
-public:
-    FakeSystem() {
-        testutil::MakeDirs(sys() + "/class/usbmisc");
-        testutil::MakeDirs(dev() + "/usb");
-    }
-    const std::string &root() const { return root_.path(); }
-    std::string sys() const { return root_ / "sys"; }
-    std::string dev() const { return root_ / "dev"; }
-    std::string node(int n) const { return dev() + "/usb/lp" + std::to_string(n); }
-
-    // Printer lpN on its own USB device: the attribute texts as sysfs
-    // writes them (nullptr: the attribute is missing).  Its node is a FIFO
-    // the test reads.
-    void AddPrinter(int n, const char *vendor, const char *product, const char *interfaces = " 1",
-                    const char *interfaceNumber = "00") {
-        const std::string device = sys() + "/devices/pci0000:00/0000:00:14.0/usb1/1-" + std::to_string(n + 1);
-        const std::string interface = device + "/1-" + std::to_string(n + 1) + ":1." + interfaceNumber;
-        const std::string classDevice = interface + "/usbmisc/lp" + std::to_string(n);
-        testutil::MakeDirs(classDevice);
-        if (vendor != nullptr) testutil::WriteFile(device + "/idVendor", std::string(vendor) + "\n");
-        if (product != nullptr) testutil::WriteFile(device + "/idProduct", std::string(product) + "\n");
-        if (interfaces != nullptr) testutil::WriteFile(device + "/bNumInterfaces", std::string(interfaces) + "\n");
-        testutil::WriteFile(interface + "/bInterfaceNumber", std::string(interfaceNumber) + "\n");
-        testutil::WriteFile(interface + "/bInterfaceClass", "07\n");
-        symlink("../..", (classDevice + "/device").c_str());
-        symlink(classDevice.c_str(), (sys() + "/class/usbmisc/lp" + std::to_string(n)).c_str());
-        readers_.push_back(std::make_unique<FifoReader>(node(n)));
-    }
-    FifoReader &reader(int i) { return *readers_.at(static_cast<std::size_t>(i)); }
-
-    int List(DevicePathList &list) const { return ListUsbPrintersIn(sys().c_str(), dev().c_str(), list); }
-
-private:
-    TempDir root_;
-    std::vector<std::unique_ptr<FifoReader>> readers_;
-};
 
 std::vector<std::string> Entries(const DevicePathList &list) {
     return std::vector<std::string>(list.paths, list.paths + list.count);
@@ -77,12 +37,12 @@ TEST(UsbListing, NoPrintersGivesAnEmptyList) {
     EXPECT_EQ(list->count, 0);
 
     FakeSystem system;
-    EXPECT_EQ(system.List(*list), 1);
+    EXPECT_EQ(ListUsbPrintersIn(system.sys().c_str(), system.dev().c_str(), *list), 1);
     EXPECT_EQ(list->count, 0);
     // Other devices of the class, and names that are no printer's.
     for (const char *name : {"hiddev0", "lp", "lp01", "lpx", "lp0x", "xlp0", "lp-1"})
         ASSERT_TRUE(testutil::MakeDirs(system.sys() + "/class/usbmisc/" + name));
-    EXPECT_EQ(system.List(*list), 1);
+    EXPECT_EQ(ListUsbPrintersIn(system.sys().c_str(), system.dev().c_str(), *list), 1);
     EXPECT_EQ(list->count, 0);
 }
 
@@ -105,7 +65,7 @@ TEST(UsbListing, PrintersInNumberOrderWithTheirIds) {
     system.AddPrinter(4, "48", "0001");                // not four digits: left out
     system.AddPrinter(5, "0483", "57g0");              // not hexadecimal: left out
     auto list = std::make_unique<DevicePathList>();
-    ASSERT_EQ(system.List(*list), 1);
+    ASSERT_EQ(ListUsbPrintersIn(system.sys().c_str(), system.dev().c_str(), *list), 1);
     const std::string dev = system.dev();
     EXPECT_EQ(Entries(*list), (std::vector<std::string>{
                                   "usb#vid_0fe6&pid_811e#lp0#" + dev + "/usb/lp0",
@@ -130,7 +90,7 @@ TEST(UsbListing, EachPositionOpensItsPrinter) {
     system.AddPrinter(1, "0fe6", "811e");  // two of one model: told apart by position
     system.AddPrinter(2, "04b8", "0202", " 3", "02");
     auto list = std::make_unique<DevicePathList>();
-    ASSERT_EQ(system.List(*list), 1);
+    ASSERT_EQ(ListUsbPrintersIn(system.sys().c_str(), system.dev().c_str(), *list), 1);
     ASSERT_EQ(list->count, 3);
     for (int i = 0; i < list->count; ++i) {
         const int handle = OpenUsbPrinter(list->paths[i]);
@@ -149,7 +109,7 @@ TEST(UsbListing, ListStopsAtItsRoom) {
     const int made = static_cast<int>(velmora::kUsbMaxPaths) + 3;
     for (int n = made - 1; n >= 0; --n) system.AddPrinter(n, "0483", "5720");
     auto list = std::make_unique<DevicePathList>();
-    ASSERT_EQ(system.List(*list), 1);
+    ASSERT_EQ(ListUsbPrintersIn(system.sys().c_str(), system.dev().c_str(), *list), 1);
     ASSERT_EQ(list->count, static_cast<int>(velmora::kUsbMaxPaths));
     EXPECT_EQ(std::string(list->paths[list->count - 1]),
               "usb#vid_0483&pid_5720#lp259#" + system.dev() + "/usb/lp259");
@@ -206,7 +166,7 @@ TEST(UsbOpen, ForbiddenPrinterIsAccessDenied) {
     FakeSystem system;
     system.AddPrinter(0, "0483", "5720");
     auto list = std::make_unique<DevicePathList>();
-    ASSERT_EQ(system.List(*list), 1);
+    ASSERT_EQ(ListUsbPrintersIn(system.sys().c_str(), system.dev().c_str(), *list), 1);
     ASSERT_EQ(list->count, 1);
     // The way to the node is open to everyone, the node itself is not.
     for (const std::string &dir : {system.root(), system.dev(), system.dev() + "/usb"})
