@@ -15,6 +15,10 @@
 #include "device.h"
 #include "write.h"
 
+#if !defined(MSG_NOSIGNAL)
+#define MSG_NOSIGNAL 0  // systems without it mark the socket instead (SO_NOSIGPIPE, tcp.cpp)
+#endif
+
 namespace velmora::posix {
 
 namespace {
