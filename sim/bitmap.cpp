@@ -61,6 +61,59 @@ void Bitmap::Draw(const Bitmap& src, int x, int y, Blend blend) {
     }
 }
 
+void Bitmap::DrawTransformed(const Bitmap& src, int fx, int fy, int quarter, long long x, long long y) {
+    fx = std::max(fx, 1);
+    fy = std::max(fy, 1);
+    const int q = ((quarter % 4) + 4) % 4;
+    if (src.Empty()) return;
+    // Size of the magnified picture, and of the result after the turn.
+    const long long ws = static_cast<long long>(src.width_) * fx, hs = static_cast<long long>(src.height_) * fy;
+    const long long rw = (q % 2) ? hs : ws, rh = (q % 2) ? ws : hs;
+    int x0, x1, y0, y1;
+    if (!Clip(x, rw, width_, x0, x1) || !Clip(y, rh, height_, y0, y1)) return;
+    const std::uint8_t* s = src.dots_.data();
+    const long long sw = src.width_;
+    for (int row = y0; row < y1; ++row) {
+        std::uint8_t* d = &dots_[static_cast<size_t>(row) * width_];
+        const long long oy = row - y;        // row of the result
+        const long long ox0 = x0 - x;        // first column of the result drawn
+        // Magnified coordinates of result dot (ox, oy):
+        //   q 0: (ox, oy)            q 1: (oy, hs-1-ox)
+        //   q 2: (ws-1-ox, hs-1-oy)  q 3: (ws-1-oy, ox)
+        // Walking along the row, one of the two source coordinates stays
+        // put and the other moves by one dot every f result dots.
+        if (q == 0 || q == 2) {
+            const long long sy = q == 0 ? oy : hs - 1 - oy;
+            const std::uint8_t* line = s + (sy / fy) * sw;
+            long long sx = q == 0 ? ox0 : ws - 1 - ox0;
+            long long c = sx / fx;
+            int phase = static_cast<int>(sx % fx);
+            for (int col = x0; col < x1; ++col) {
+                d[col] |= line[c];
+                if (q == 0) {
+                    if (++phase == fx) phase = 0, ++c;
+                } else if (--phase < 0) {
+                    phase = fx - 1, --c;
+                }
+            }
+        } else {
+            const long long sx = q == 1 ? oy : ws - 1 - oy;
+            const std::uint8_t* column = s + sx / fx;
+            long long sy = q == 1 ? hs - 1 - ox0 : ox0;
+            long long r = sy / fy;
+            int phase = static_cast<int>(sy % fy);
+            for (int col = x0; col < x1; ++col) {
+                d[col] |= column[r * sw];
+                if (q == 3) {
+                    if (++phase == fy) phase = 0, ++r;
+                } else if (--phase < 0) {
+                    phase = fy - 1, --r;
+                }
+            }
+        }
+    }
+}
+
 void Bitmap::GrowHeight(int height) {
     if (height <= height_) return;
     height_ = height;
@@ -88,6 +141,13 @@ Bitmap Bitmap::MirroredX() const {
     for (int y = 0; y < height_; ++y)
         for (int x = 0; x < width_; ++x) out.Set(width_ - 1 - x, y, Get(x, y));
     return out;
+}
+
+void Bitmap::TurnHalf() { std::reverse(dots_.begin(), dots_.end()); }
+
+void Bitmap::MirrorX() {
+    for (int y = 0; y < height_; ++y)
+        std::reverse(dots_.begin() + static_cast<size_t>(y) * width_, dots_.begin() + static_cast<size_t>(y + 1) * width_);
 }
 
 Bitmap Bitmap::Scaled(int fx, int fy) const {

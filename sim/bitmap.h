@@ -33,6 +33,12 @@ public:
 
     // Draws src with its top-left dot at (x, y), clipped.
     void Draw(const Bitmap& src, int x, int y, Blend blend = Blend::Or);
+    // Draws src magnified fx x fy (as Scaled) and then turned by `quarter`
+    // clockwise quarter turns (as Rotated), with the top-left dot of the
+    // result at (x, y), ORed.  Only the dots that land on this bitmap are
+    // computed: no magnified or turned copy is made, so the cost follows
+    // the visible area whatever the size of the result.
+    void DrawTransformed(const Bitmap& src, int fx, int fy, int quarter, long long x, long long y);
 
     // Adds white rows at the bottom (never shrinks).
     void GrowHeight(int height);
@@ -40,6 +46,9 @@ public:
     // Quarter turns clockwise (0..3).
     Bitmap Rotated(int quarter_turns) const;
     Bitmap MirroredX() const;
+    // The same two in place, without a second picture.
+    void TurnHalf();
+    void MirrorX();
     // Every dot becomes an fx x fy block, the way a head magnifies.
     Bitmap Scaled(int fx, int fy) const;
     // The region [x, x+w) x [y, y+h), white where it leaves the bitmap.

@@ -14,6 +14,12 @@ constexpr std::uint8_t ESC = 0x1B, GS = 0x1D, FS = 0x1C, DLE = 0x10, DC2 = 0x12;
 constexpr int kCellW = 12, kCellH = 24;   // font A
 constexpr int kWideW = 24;                // double-byte characters
 constexpr int kDefaultGap = 6;            // 24 + 6 dots = 30 dots per line
+// A pending line of more pieces than this is flattened into one picture,
+// so a line that never wraps (positions set back again and again) stays
+// the size of one line.
+constexpr std::size_t kMaxLineItems = 256;
+// A run of stray control bytes is logged in pieces of at most this many.
+constexpr std::size_t kMaxStrayRun = 4096;
 
 // Parameters given either as a number or as its ASCII digit ('0'..'9').
 int Digit(std::uint8_t v) { return (v >= '0' && v <= '9') ? v - '0' : v; }
@@ -69,9 +75,16 @@ std::size_t EscPos::Parse(const std::uint8_t* p, std::size_t n, std::size_t offs
             cr_printed_ = after_cr;
             break;
         }
-        i += used;
+        i += used;  // beyond n for a command dropped for its size
+        if (sink_.Halted()) break;
     }
     return i;
+}
+
+std::size_t EscPos::Oversized(std::size_t off, const std::string& name, std::size_t size) {
+    sink_.Log(off, false, name + ": " + std::to_string(size) + " bytes, more than the printer takes (" +
+                              std::to_string(printer_.settings.max_command_bytes) + "): skipped");
+    return size;
 }
 
 std::size_t EscPos::Short(const std::uint8_t* p, std::size_t n, std::size_t off, bool end) {
@@ -160,8 +173,8 @@ std::size_t EscPos::Stray(const std::uint8_t* p, std::size_t n, std::size_t off,
                b == 0x7F;
     };
     std::size_t i = 1;
-    while (i < n && stray(p[i])) ++i;
-    if (i == n && !end) return 0;  // the run may go on: one log line for all of it
+    while (i < n && i < kMaxStrayRun && stray(p[i])) ++i;
+    if (i == n && i < kMaxStrayRun && !end) return 0;  // the run may go on: one log line for all of it
     sink_.Log(off, false, "stray control bytes " + Hex(p, i));
     return i;
 }
@@ -210,10 +223,16 @@ void EscPos::AddChar(char32_t cp, bool wide) {
         bold.Draw(cell, 1, 0);
         cell = bold;
     }
-    cell = cell.Rotated(rotation_).Scaled(WidthFactor(), HeightFactor());
+    if (rotation_ != 0) cell = cell.Rotated(rotation_);
+    if (WidthFactor() != 1 || HeightFactor() != 1) cell = cell.Scaled(WidthFactor(), HeightFactor());
     const int space = char_space_ * WidthFactor();
-    Bitmap item(cell.Width() + space, cell.Height());
-    item.Draw(cell, 0, 0);
+    Bitmap item;
+    if (space == 0) {
+        item = std::move(cell);
+    } else {
+        item = Bitmap(cell.Width() + space, cell.Height());
+        item.Draw(cell, 0, 0);
+    }
     if (underline_) item.Fill(0, item.Height() - underline_, item.Width(), underline_, true);
     if (overline_) item.Fill(0, 0, item.Width(), overline_, true);
     if (highlight_) item.Invert(0, 0, item.Width(), item.Height());
@@ -225,6 +244,21 @@ void EscPos::AddItem(Bitmap dots) {
     const int w = dots.Width();
     line_.push_back({std::move(dots), pen_});
     pen_ += w;
+    if (line_.size() > kMaxLineItems) FlattenLine();
+}
+
+void EscPos::FlattenLine() {
+    // The pieces are ORed onto the paper bottom-aligned at their x, so one
+    // picture of them, bottom-aligned at x 0, prints the same dots.
+    int h = 0, extent = 0;
+    for (const Item& it : line_) {
+        h = std::max(h, it.dots.Height());
+        extent = std::max(extent, it.x + it.dots.Width());
+    }
+    Bitmap flat(extent, h);
+    for (const Item& it : line_) flat.Draw(it.dots, it.x, h - it.dots.Height());
+    line_.clear();
+    line_.push_back({std::move(flat), 0});
 }
 
 bool EscPos::PrintLine(bool gap) {
@@ -467,6 +501,7 @@ std::size_t EscPos::BitImage(const std::uint8_t* p, std::size_t n, std::size_t o
     const int rows = m >= 32 ? 24 : 8;
     const std::size_t per_column = rows / 8;
     const std::size_t size = 5 + per_column * static_cast<std::size_t>(columns);
+    if (size - 5 > printer_.settings.max_command_bytes) return Oversized(off, "ESC * " + Num(m), size);
     if (n < size) return end ? Short(p, n, off, end) : 0;
     // Single density (m 0 and 32) prints every column two dots wide.
     const int xs = (m == 0 || m == 32) ? 2 : 1;
@@ -557,6 +592,7 @@ std::size_t EscPos::Gs(const std::uint8_t* p, std::size_t n, std::size_t off, bo
         // GS ( x pL pH data: the generic function frame; skipped whole.
         if (n < 5) return Short(p, n, off, end);
         const std::size_t size = 5 + (p[3] | static_cast<std::size_t>(p[4]) << 8);
+        if (size - 5 > printer_.settings.max_command_bytes) return Oversized(off, "GS (", size);
         if (n < size) return end ? Short(p, n, off, end) : 0;
         sink_.Log(off, false, std::string("GS ( ") + static_cast<char>(p[2] >= 0x20 && p[2] < 0x7F ? p[2] : '?') +
                                   ": function not in this printer's command set");
@@ -587,6 +623,7 @@ std::size_t EscPos::Raster(const std::uint8_t* p, std::size_t n, std::size_t off
     const int m = p[3];
     const int xbytes = p[4] | p[5] << 8, rows = p[6] | p[7] << 8;
     const std::size_t size = 8 + static_cast<std::size_t>(xbytes) * static_cast<std::size_t>(rows);
+    if (size - 8 > printer_.settings.max_command_bytes) return Oversized(off, "GS v 0 " + Num(m), size);
     if (n < size) return end ? Short(p, n, off, end) : 0;
     const int mode = Digit(static_cast<std::uint8_t>(m));
     if (mode < 0 || mode > 3) {
@@ -632,6 +669,7 @@ std::size_t EscPos::Logo(const std::uint8_t* p, std::size_t n, std::size_t off, 
     if (n < 4) return Short(p, n, off, end);
     const int x = p[2], y = p[3];
     const std::size_t size = 4 + static_cast<std::size_t>(x) * y * 8;
+    if (size - 4 > printer_.settings.max_command_bytes) return Oversized(off, "GS * " + Num(x) + " " + Num(y), size);
     if (n < size) return end ? Short(p, n, off, end) : 0;
     // Column after column from the left, y bytes each from the top,
     // most significant bit uppermost.
@@ -691,6 +729,7 @@ std::size_t EscPos::BarcodeCommand(const std::uint8_t* p, std::size_t n, std::si
     if (m == 0x61) {
         if (n < 7) return Short(p, n, off, end);
         const std::size_t len = p[5] | static_cast<std::size_t>(p[6]) << 8;
+        if (len > printer_.settings.max_command_bytes) return Oversized(off, "GS k 61", 7 + len);
         if (n < 7 + len) return end ? Short(p, n, off, end) : 0;
         PrintQr(p[3], p[4], std::string(reinterpret_cast<const char*>(p + 7), len), off);
         return 7 + len;

@@ -51,6 +51,11 @@ private:
     void Reset();
     void AddChar(char32_t cp, bool wide);
     void AddItem(Bitmap dots);
+    // Turns the pending line into one piece that prints the same dots.
+    void FlattenLine();
+    // A command whose data is larger than the printer takes: logged, and
+    // its `size` bytes (also those still to come) are passed over.
+    std::size_t Oversized(std::size_t off, const std::string& name, std::size_t size);
     // Prints the pending line, if any; `gap` adds the line spacing below it.
     bool PrintLine(bool gap);
     void Feed(long long dots);

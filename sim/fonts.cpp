@@ -20,7 +20,8 @@ FontFiles DefaultFontFiles() {
 }
 
 namespace {
-constexpr size_t kCacheLimit = 8192;
+constexpr size_t kCacheLimit = 8192;     // entries
+constexpr size_t kEntryOverhead = 96;     // a map node and its keys, roughly
 
 FT_Face LoadFace(FT_Library lib, const std::string& path) {
     if (!lib || path.empty()) return nullptr;
@@ -42,7 +43,7 @@ Bitmap HollowBox(int w, int h) {
 }
 }  // namespace
 
-Fonts::Fonts(const FontFiles& files) {
+Fonts::Fonts(const FontFiles& files, std::size_t cache_bytes) : cache_limit_(cache_bytes) {
     FT_Library lib = nullptr;
     if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
     library_ = lib;
@@ -77,8 +78,15 @@ Bitmap Fonts::Glyph(Typeface face, char32_t cp, int cell_w, int cell_h) {
         }
     }
     if (glyph.Empty()) glyph = HollowBox(cell_w, cell_h);
-    if (cache_.size() >= kCacheLimit) cache_.clear();
-    cache_.emplace(key, glyph);
+    const size_t bytes = glyph.Dots().size() + kEntryOverhead;
+    if (cache_.size() >= kCacheLimit || cache_bytes_ + bytes > cache_limit_) {
+        cache_.clear();
+        cache_bytes_ = 0;
+    }
+    if (bytes <= cache_limit_) {
+        cache_.emplace(key, glyph);
+        cache_bytes_ += bytes;
+    }
     return glyph;
 }
 

@@ -4,6 +4,7 @@
 // common baseline, and thresholded to dots.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -25,7 +26,10 @@ FontFiles DefaultFontFiles();
 
 class Fonts {
 public:
-    explicit Fonts(const FontFiles& files);
+    // Rendered cells are kept for reuse up to `cache_bytes` of dots (and
+    // their bookkeeping); past that the cache starts again from empty.
+    static constexpr std::size_t kDefaultCacheBytes = std::size_t{16} << 20;
+    explicit Fonts(const FontFiles& files, std::size_t cache_bytes = kDefaultCacheBytes);
     ~Fonts();
     Fonts(const Fonts&) = delete;
     Fonts& operator=(const Fonts&) = delete;
@@ -37,6 +41,9 @@ public:
 
     bool Loaded(Typeface face) const;
 
+    // Bytes the cache holds now (dots and bookkeeping), for tests.
+    std::size_t CacheBytes() const { return cache_bytes_; }
+
 private:
     Bitmap Render(void* face, Typeface kind, char32_t cp, int w, int h);
 
@@ -44,6 +51,8 @@ private:
     void* latin_ = nullptr;    // FT_Face
     void* cjk_ = nullptr;      // FT_Face
     std::map<std::tuple<int, char32_t, int, int>, Bitmap> cache_;
+    std::size_t cache_limit_;
+    std::size_t cache_bytes_ = 0;
 };
 
 }  // namespace velmora::sim

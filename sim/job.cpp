@@ -1,5 +1,6 @@
 #include "job.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -51,15 +52,34 @@ Detected DetectLanguage(const std::uint8_t* p, std::size_t n, bool end) {
     return IsLabelWord(word) ? Detected::Tspl : Detected::EscPos;
 }
 
-Job::Job(Printer& printer) : printer_(printer), sink_(out_, printer.settings.max_log_lines) {}
+Job::Job(Printer& printer, PageHandler pages)
+    : printer_(printer), sink_(out_, printer.settings, std::move(pages)) {}
 
 Job::~Job() = default;
 
 void Job::Feed(const void* data, std::size_t n) {
     if (finished_ || n == 0) return;
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    pending_.insert(pending_.end(), bytes, bytes + n);
     out_.bytes += n;
+    if (stopped_) return;  // counted, not read
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    // The rest of a command dropped for its size is passed over as it comes.
+    const std::size_t skipped = std::min(skip_, n);
+    skip_ -= skipped;
+    offset_ += skipped;
+    bytes += skipped;
+    n -= skipped;
+    if (n == 0) return;
+    if (interpreter_ && start_ == pending_.size()) {
+        // Nothing is waiting: the commands are read straight from the
+        // caller's bytes and only an incomplete one at the end is kept.
+        pending_.clear();
+        start_ = 0;
+        const std::size_t used = Parse(bytes, n, false);
+        if (!stopped_ && used < n) pending_.assign(bytes + used, bytes + n);
+        Tidy(false);
+        return;
+    }
+    pending_.insert(pending_.end(), bytes, bytes + n);
     Run(false);
 }
 
@@ -75,53 +95,94 @@ std::vector<std::uint8_t> Job::TakeReplies() {
     return replies;
 }
 
-void Job::Run(bool end) {
-    if (!interpreter_) {
-        Language language = printer_.settings.language;
-        if (language == Language::Auto) {
-            Detected d = DetectLanguage(pending_.data() + start_, pending_.size() - start_, end);
-            if (d == Detected::Undecided) return;
-            language = d == Detected::Tspl ? Language::Tspl : Language::EscPos;
-        }
-        out_.language = language;
-        if (language == Language::Tspl)
-            interpreter_ = std::make_unique<Tspl>(printer_, sink_);
-        else
-            interpreter_ = std::make_unique<EscPos>(printer_, sink_);
+void Job::Stop(const std::string& why) {
+    if (!sink_.Ended()) sink_.EndJob(offset_, why);
+    stopped_ = true;
+    pending_.clear();
+    pending_.shrink_to_fit();
+    start_ = 0;
+    skip_ = 0;
+}
+
+bool Job::Decide(bool end) {
+    Language language = printer_.settings.language;
+    if (language == Language::Auto) {
+        // Blanks in front of the first command tell nothing: each is looked
+        // at once, and after kMaxLeadingBlanks of them the job is a receipt.
+        while (blanks_ < pending_.size() && blanks_ <= kMaxLeadingBlanks && IsBlank(pending_[blanks_])) ++blanks_;
+        Detected d = blanks_ > kMaxLeadingBlanks
+                         ? Detected::EscPos
+                         : DetectLanguage(pending_.data() + blanks_, pending_.size() - blanks_, end);
+        if (d == Detected::Undecided) return false;
+        language = d == Detected::Tspl ? Language::Tspl : Language::EscPos;
     }
-    // Parse until it stops making progress; at the end everything goes.
-    while (start_ < pending_.size()) {
-        std::size_t used = interpreter_->Parse(pending_.data() + start_, pending_.size() - start_, offset_, end);
-        if (used > pending_.size() - start_) used = pending_.size() - start_;
-        start_ += used;
+    out_.language = language;
+    if (language == Language::Tspl)
+        interpreter_ = std::make_unique<Tspl>(printer_, sink_);
+    else
+        interpreter_ = std::make_unique<EscPos>(printer_, sink_);
+    return true;
+}
+
+std::size_t Job::Parse(const std::uint8_t* data, std::size_t n, bool end) {
+    std::size_t at = 0;
+    while (at < n && !stopped_) {
+        if (sink_.Halted()) {
+            Stop("the job's time is up");
+            break;
+        }
+        std::size_t used = interpreter_->Parse(data + at, n - at, offset_, end);
+        if (used > n - at) {
+            // A command dropped for its size reaches beyond these bytes.
+            skip_ = used - (n - at);
+            used = n - at;
+        }
+        at += used;
         offset_ += used;
         if (used == 0) break;
     }
-    // A command still incomplete after max_pending_bytes is not waited for
-    // any longer: it is dropped, so a host cannot make the printer hold an
-    // unbounded amount.
-    const std::size_t max_pending = printer_.settings.max_pending_bytes;
-    if (!end && pending_.size() - start_ > max_pending) {
-        sink_.Log(offset_, false, "command still incomplete after " + std::to_string(max_pending) +
-                                      " bytes: dropped");
-        const std::size_t used =
-            interpreter_->Parse(pending_.data() + start_, pending_.size() - start_, offset_, true);
-        (void)used;
-        offset_ += pending_.size() - start_;
-        start_ = pending_.size();
+    if (!stopped_ && sink_.Halted()) Stop("the job's time is up");
+    return at;
+}
+
+void Job::Run(bool end) {
+    if (!stopped_ && !interpreter_ && !Decide(end)) return;
+    if (!stopped_ && start_ < pending_.size()) {
+        start_ += Parse(pending_.data() + start_, pending_.size() - start_, end);
+        if (stopped_) start_ = pending_.size();
     }
+    Tidy(end);
+}
+
+void Job::Tidy(bool end) {
+    // A command without a declared length is waited for up to
+    // max_command_bytes; past that nothing tells where it ends, so the
+    // job ends there rather than read its data as commands.
+    const std::size_t max_pending = printer_.settings.max_command_bytes;
+    if (!end && !stopped_ && pending_.size() - start_ > max_pending)
+        Stop("command still incomplete after " + std::to_string(max_pending) + " bytes");
     if (end && start_ < pending_.size()) {
         sink_.Log(offset_, false, "unused bytes at the end of the job: " +
                                       Hex(pending_.data() + start_, pending_.size() - start_));
         offset_ += pending_.size() - start_;
         start_ = pending_.size();
     }
-    // Drop what is used once it is a large part of the buffer.
-    if (start_ > 65536 && start_ * 2 > pending_.size()) {
+    // Drop what is used once it is a large part of the buffer; a buffer
+    // grown for a large command is given back once it is used.
+    if (start_ == pending_.size()) {
+        pending_.clear();
+        if (pending_.capacity() > (std::size_t{1} << 20)) pending_.shrink_to_fit();
+        start_ = 0;
+    } else if (start_ > 65536 && start_ * 2 > pending_.size()) {
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(start_));
         start_ = 0;
     }
-    if (end) interpreter_->Finish(offset_);
+    if (end) {
+        if (skip_ > 0)
+            sink_.Log(offset_, false, "the job ended " + std::to_string(skip_) +
+                                          " bytes before the end of the command skipped for its size");
+        if (interpreter_) interpreter_->Finish(offset_);
+    }
 }
 
 }  // namespace velmora::sim

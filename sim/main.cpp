@@ -39,10 +39,14 @@ const char kUsage[] =
     "                      ESC v byte: 03 near end, 0C paper out, 10 cover open, 40 jam.\n"
     "                      <ESC>!? byte: 01 head/cover open, 02 jam, 04 paper out, 08 ribbon out, 10 paused.\n"
     "  --jobs N            with --listen: stop after N jobs\n"
-    "  --idle-timeout SEC  with --listen: end a job after SEC seconds without data (default 30)\n"
+    "  --idle-timeout SEC  with --listen: end a job after SEC seconds without data (default 30;\n"
+    "                      0 = no limit; fractions such as 0.5 are taken)\n"
+    "  --job-timeout SEC   with --listen: end a job SEC seconds after it started (default 300;\n"
+    "                      0 = no limit)\n"
     "  --label-pitch DOTS  receipt label stock: distance from label to label (default 240)\n"
     "  --max-labels N      files written for one PRINT at most (default 100)\n"
-    "The written PNG paths are printed on standard output, one per line.\n";
+    "  --max-pictures N    files written for one job at most (default 1000)\n"
+    "The written PNG paths are printed on standard output, one per line, after each job.\n";
 
 bool ToInt(const char* text, long lo, long hi, int& out) {
     char* end = nullptr;
@@ -52,13 +56,23 @@ bool ToInt(const char* text, long lo, long hi, int& out) {
     return true;
 }
 
+// Seconds (fractions allowed) as milliseconds.
+bool ToMilliseconds(const char* text, int& out) {
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (!*text || *end != '\0' || !(v >= 0) || v > 86400) return false;
+    out = static_cast<int>(v * 1000 + 0.5);
+    if (v > 0 && out == 0) out = 1;
+    return true;
+}
+
 int Usage(const std::string& problem) {
     std::fprintf(stderr, "velmora-sim: %s\n%s", problem.c_str(), kUsage);
     return 2;
 }
 
-void Report(OutputDir& dir, int job, const JobOutput& out) {
-    WrittenJob written = dir.Write(job, out);
+void Report(OutputDir& dir, const JobOutput& out) {
+    WrittenJob written = dir.EndJob(out);
     for (const std::string& png : written.pngs) std::printf("%s\n", png.c_str());
     for (const std::string& e : written.errors) std::fprintf(stderr, "velmora-sim: %s\n", e.c_str());
     std::fflush(stdout);
@@ -69,7 +83,8 @@ void Report(OutputDir& dir, int job, const JobOutput& out) {
 int main(int argc, char** argv) {
     Settings settings;
     enum { None, Listen, File, Stdin } input = None;
-    int port = 9100, jobs = 0, idle = 30;
+    int port = 9100, jobs = 0, max_pictures = 1000;
+    ServeLimits limits;
     std::vector<std::string> files;
     std::string out_dir = ".";
     for (int i = 1; i < argc; ++i) {
@@ -113,7 +128,14 @@ int main(int argc, char** argv) {
         } else if (a == "--jobs") {
             if (!(v = value("--jobs")) || !ToInt(v, 1, 1 << 30, jobs)) return Usage("--jobs needs a positive number");
         } else if (a == "--idle-timeout") {
-            if (!(v = value("--idle-timeout")) || !ToInt(v, 0, 86400, idle)) return Usage("--idle-timeout needs seconds");
+            if (!(v = value("--idle-timeout")) || !ToMilliseconds(v, limits.idle_ms))
+                return Usage("--idle-timeout needs seconds");
+        } else if (a == "--job-timeout") {
+            if (!(v = value("--job-timeout")) || !ToMilliseconds(v, limits.job_ms))
+                return Usage("--job-timeout needs seconds");
+        } else if (a == "--max-pictures") {
+            if (!(v = value("--max-pictures")) || !ToInt(v, 1, 1 << 20, max_pictures))
+                return Usage("--max-pictures needs a positive number");
         } else if (a == "--label-pitch") {
             if (!(v = value("--label-pitch")) || !ToInt(v, 1, 1 << 20, settings.label_pitch))
                 return Usage("--label-pitch needs dots");
@@ -126,7 +148,7 @@ int main(int argc, char** argv) {
     }
     if (input == None) return Usage("no input: --listen, --file or --stdin");
 
-    OutputDir dir(out_dir, settings.max_labels_per_print);
+    OutputDir dir(out_dir, settings.max_labels_per_print, max_pictures);
     std::string error;
     if (!dir.Prepare(&error)) {
         std::fprintf(stderr, "velmora-sim: %s\n", error.c_str());
@@ -147,27 +169,31 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         for (int job = 1; jobs == 0 || job <= jobs; ++job) {
             JobOutput out;
-            if (!listener.ServeOne(printer, idle * 1000, out, &error)) {
+            dir.BeginJob(job);
+            if (!listener.ServeOne(printer, limits, dir.Pages(), out, &error)) {
                 std::fprintf(stderr, "velmora-sim: %s\n", error.c_str());
                 return 1;
             }
-            Report(dir, job, out);
+            Report(dir, out);
         }
         return 0;
     }
 
     int job_no = 0;
     auto run_stream = [&](std::istream& in) {
-        Job job(printer);
+        dir.BeginJob(++job_no);
+        Job job(printer, dir.Pages());
         std::vector<char> buffer(65536);
         while (in) {
             in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
             const std::streamsize got = in.gcount();
             if (got <= 0) break;
             job.Feed(buffer.data(), static_cast<std::size_t>(got));
+            job.TakeReplies();  // nobody to answer
+            if (job.Stopped()) break;
         }
         job.Finish();
-        Report(dir, ++job_no, job.Output());
+        Report(dir, job.Output());
     };
     if (input == Stdin) {
         run_stream(std::cin);

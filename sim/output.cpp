@@ -1,5 +1,6 @@
 #include "output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,8 +20,9 @@ std::string Numbered(int job) {
 }
 }  // namespace
 
-OutputDir::OutputDir(std::string dir, int max_labels_per_print)
-    : dir_(dir.empty() ? "." : std::move(dir)), max_labels_(max_labels_per_print < 1 ? 1 : max_labels_per_print) {}
+OutputDir::OutputDir(std::string dir, int max_labels_per_print, int max_pictures_per_job)
+    : dir_(dir.empty() ? "." : std::move(dir)), max_labels_(max_labels_per_print < 1 ? 1 : max_labels_per_print),
+      max_pictures_(max_pictures_per_job < 1 ? 1 : max_pictures_per_job) {}
 
 bool OutputDir::Prepare(std::string* error) {
     std::string path;
@@ -41,43 +43,79 @@ bool OutputDir::Prepare(std::string* error) {
     return true;
 }
 
-WrittenJob OutputDir::Write(int job, const JobOutput& out) {
-    WrittenJob written;
+void OutputDir::BeginJob(int job) {
+    job_ = job;
+    receipts_ = labels_ = pictures_ = 0;
+    not_written_ = 0;
+    written_ = WrittenJob();
+    notes_.clear();
+}
+
+PageHandler OutputDir::Pages() {
+    return [this](const Page& page) { WritePage(page); };
+}
+
+void OutputDir::WritePage(const Page& page) {
     const std::string base = dir_ + "/";
-    std::vector<std::string> notes;
-    int receipts = 0, labels = 0;
-    for (const Page& page : out.pages) {
-        if (page.kind == Page::Kind::Receipt) {
-            ++receipts;
-            std::string path = base + "receipt-" + Numbered(job) + (receipts > 1 ? "-" + std::to_string(receipts) : "") + ".png";
-            std::string error;
-            if (WritePng(page.image, path, &error)) written.pngs.push_back(path);
-            else written.errors.push_back(error);
-            continue;
-        }
-        // Every label of a PRINT is the same picture; a file each, up to
-        // the limit.
-        const long long files = page.copies < max_labels_ ? page.copies : max_labels_;
-        for (long long k = 0; k < files; ++k) {
-            ++labels;
-            std::string path = base + "label-" + Numbered(job) + "-" + std::to_string(labels) + ".png";
-            std::string error;
-            if (WritePng(page.image, path, &error)) written.pngs.push_back(path);
-            else written.errors.push_back(error);
-        }
-        if (page.copies > files)
-            notes.push_back("# " + std::to_string(page.copies - files) + " further identical labels not written");
+    const long long wanted = page.kind == Page::Kind::Receipt ? 1 : std::max(0LL, page.copies);
+    // Every label of a PRINT is the same picture; a file each, up to the
+    // limits, all from one encoding.
+    long long files = std::min<long long>(wanted, page.kind == Page::Kind::Receipt ? 1 : max_labels_);
+    const long long room = max_pictures_ - pictures_;
+    const long long kept = std::min(files, room);
+    not_written_ += files - kept;
+    if (page.kind == Page::Kind::Label && wanted > files)
+        notes_.push_back("# " + std::to_string(wanted - files) + " further identical labels not written");
+    if (kept <= 0) {
+        if (page.kind == Page::Kind::Receipt) ++receipts_;
+        return;
     }
-    written.log = base + "job-" + Numbered(job) + ".log";
+    std::string png, error;
+    if (!EncodePng(page.image, png, &error)) {
+        written_.errors.push_back(error);
+        return;
+    }
+    for (long long k = 0; k < kept; ++k) {
+        std::string path;
+        if (page.kind == Page::Kind::Receipt) {
+            ++receipts_;
+            path = base + "receipt-" + Numbered(job_) + (receipts_ > 1 ? "-" + std::to_string(receipts_) : "") + ".png";
+        } else {
+            ++labels_;
+            path = base + "label-" + Numbered(job_) + "-" + std::to_string(labels_) + ".png";
+        }
+        ++pictures_;
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file.write(png.data(), static_cast<std::streamsize>(png.size()));
+        file.close();
+        if (file) written_.pngs.push_back(path);
+        else written_.errors.push_back("cannot write " + path);
+    }
+}
+
+WrittenJob OutputDir::EndJob(const JobOutput& out) {
+    for (const Page& page : out.pages) WritePage(page);
+    if (not_written_ > 0)
+        notes_.push_back("# " + std::to_string(not_written_) + " further pictures not written (at most " +
+                         std::to_string(max_pictures_) + " per job)");
+    WrittenJob written = std::move(written_);
+    written_ = WrittenJob();
+    written.log = dir_ + "/job-" + Numbered(job_) + ".log";
     std::ofstream log(written.log, std::ios::trunc);
-    log << "# job " << job << ": " << LanguageName(out.language) << ", " << out.bytes << " bytes, "
+    log << "# job " << job_ << ": " << LanguageName(out.language) << ", " << out.bytes << " bytes, "
         << out.skipped << " skipped\n";
     for (const std::string& line : out.log) log << line << '\n';
-    for (const std::string& line : notes) log << line << '\n';
+    for (const std::string& line : notes_) log << line << '\n';
     for (const std::string& p : written.pngs) log << "# wrote " << p << '\n';
     for (const std::string& e : written.errors) log << "# error " << e << '\n';
     if (!log) written.errors.push_back("cannot write " + written.log);
+    notes_.clear();
     return written;
+}
+
+WrittenJob OutputDir::Write(int job, const JobOutput& out) {
+    BeginJob(job);
+    return EndJob(out);
 }
 
 }  // namespace velmora::sim

@@ -20,14 +20,10 @@ void SetError(std::string* error, const std::string& text) {
 }
 }  // namespace
 
-bool WritePng(const Bitmap& bitmap, const std::string& path, std::string* error) {
+bool EncodePng(const Bitmap& bitmap, std::string& out, std::string* error) {
+    out.clear();
     const Bitmap blank(1, 1);
     const Bitmap& image = bitmap.Empty() ? blank : bitmap;
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        SetError(error, "cannot create " + path);
-        return false;
-    }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -39,10 +35,15 @@ bool WritePng(const Bitmap& bitmap, const std::string& path, std::string* error)
     std::vector<png_byte> row(static_cast<size_t>(w + 7) / 8);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        SetError(error, "cannot write " + path);
+        SetError(error, "cannot encode the picture");
         return false;
     }
-    png_init_io(png, file.get());
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
+        },
+        [](png_structp) {});
     png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(image.Height()), 1,
                  PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -58,7 +59,18 @@ bool WritePng(const Bitmap& bitmap, const std::string& path, std::string* error)
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fflush(file.get()) != 0) {
+    return true;
+}
+
+bool WritePng(const Bitmap& bitmap, const std::string& path, std::string* error) {
+    std::string png;
+    if (!EncodePng(bitmap, png, error)) return false;
+    File file(std::fopen(path.c_str(), "wb"));
+    if (!file) {
+        SetError(error, "cannot create " + path);
+        return false;
+    }
+    if (std::fwrite(png.data(), 1, png.size(), file.get()) != png.size() || std::fflush(file.get()) != 0) {
         SetError(error, "cannot write " + path);
         return false;
     }

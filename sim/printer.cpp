@@ -85,14 +85,55 @@ bool ParseStatus(const std::string& text, Status& out) {
     return true;
 }
 
+std::size_t Memory::StoredBytes() const {
+    std::size_t total = 0;
+    for (const auto& [name, data] : files) total += name.size() + data.size();
+    return total;
+}
+
+bool Memory::Store(const std::string& name, std::string data, std::size_t limit) {
+    std::size_t others = StoredBytes();
+    auto it = files.find(name);
+    if (it != files.end()) others -= name.size() + it->second.size();
+    if (name.size() + data.size() > limit || others > limit - name.size() - data.size()) return false;
+    files[name] = std::move(data);
+    return true;
+}
+
+Sink::Sink(JobOutput& out, const Settings& settings, PageHandler pages)
+    : out_(out), max_lines_(settings.max_log_lines), max_bytes_(settings.max_log_bytes), pages_(std::move(pages)) {}
+
 void Sink::Log(std::size_t offset, bool understood, const std::string& text) {
     if (!understood) ++out_.skipped;
-    if (out_.log.size() >= max_) {
-        if (!capped_) out_.log.push_back(std::to_string(offset) + " skip log full: further commands are not listed");
+    if (capped_) return;
+    std::string line = std::to_string(offset) + (understood ? " ok " : " skip ") + text;
+    if (out_.log.size() >= max_lines_ || log_bytes_ + line.size() > max_bytes_) {
+        out_.log.push_back(std::to_string(offset) + " skip log full: further commands are not listed");
         capped_ = true;
         return;
     }
-    out_.log.push_back(std::to_string(offset) + (understood ? " ok " : " skip ") + text);
+    log_bytes_ += line.size();
+    out_.log.push_back(std::move(line));
+}
+
+void Sink::Emit(Page page) {
+    if (pages_) pages_(page);
+    else out_.pages.push_back(std::move(page));
+}
+
+void Sink::SetDeadline(Clock::time_point deadline) {
+    has_deadline_ = true;
+    deadline_ = deadline;
+}
+
+void Sink::EndJob(std::size_t offset, const std::string& why) {
+    Log(offset, false, why + ": the rest of the job is not read");
+    ended_ = true;
+}
+
+bool Sink::TimeUp() {
+    if (!time_up_ && has_deadline_ && Clock::now() >= deadline_) time_up_ = true;
+    return time_up_;
 }
 
 std::string Printable(const std::uint8_t* data, std::size_t n, std::size_t limit) {

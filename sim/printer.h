@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -51,9 +53,16 @@ struct Settings {
     int max_label_side = 4800;         // 600 mm
     int max_labels_per_print = 100;    // files written for one PRINT
     std::size_t max_log_lines = 100000;
-    // An incomplete command is waited for up to this many bytes (the
-    // largest sensible picture is a few megabytes).
-    std::size_t max_pending_bytes = std::size_t{64} << 20;
+    std::size_t max_log_bytes = std::size_t{16} << 20;   // of log text per job
+    // The largest data a command may bring (a picture, a downloaded file;
+    // the largest sensible picture is a few megabytes).  A command that
+    // declares more is logged and skipped by its declared length; one
+    // without a declared length (a label command line) still incomplete
+    // after this many bytes ends the job.
+    std::size_t max_command_bytes = std::size_t{16} << 20;
+    // Files and programs stored by DOWNLOAD, names included, kept from job
+    // to job: a download that does not fit is refused.
+    std::size_t max_stored_bytes = std::size_t{8} << 20;
 };
 
 // Label page set-up; the printer keeps it from job to job like a real one.
@@ -73,6 +82,13 @@ struct Memory {
     Bitmap logo;                                // downloaded bit image (GS *)
     std::map<std::string, std::string> files;   // files stored by DOWNLOAD
     LabelSetup label;
+
+    // Bytes the stored files take, names included.
+    std::size_t StoredBytes() const;
+    // Stores `data` as file `name` (replacing a file of that name) when it
+    // fits within `limit` bytes of storage; false, and nothing changed,
+    // when it does not.
+    bool Store(const std::string& name, std::string data, std::size_t limit);
 };
 
 class Printer {
@@ -98,19 +114,42 @@ struct JobOutput {
     std::size_t bytes = 0;             // job length
 };
 
+// Takes every page as soon as it is printed (to write it out), so that a
+// job does not keep its pages.
+using PageHandler = std::function<void(const Page&)>;
+
 // What an interpreter writes to: the log, the pages, the answers.
 class Sink {
 public:
-    Sink(JobOutput& out, std::size_t max_log_lines) : out_(out), max_(max_log_lines) {}
+    using Clock = std::chrono::steady_clock;
+    // Pages go to `pages`, or, without one, into out.pages.
+    Sink(JobOutput& out, const Settings& settings, PageHandler pages = {});
     // "<offset> ok <text>" or "<offset> skip <text>".
     void Log(std::size_t offset, bool understood, const std::string& text);
     void Reply(std::uint8_t byte) { out_.replies.push_back(byte); }
-    void Emit(Page page) { out_.pages.push_back(std::move(page)); }
+    void Emit(Page page);
+
+    // The job may run until `deadline`; TimeUp tells when it has passed.
+    void SetDeadline(Clock::time_point deadline);
+    bool TimeUp();
+    // An interpreter that cannot tell where a command ends ends the job:
+    // no further byte of it is read.
+    void EndJob(std::size_t offset, const std::string& why);
+    bool Ended() const { return ended_; }
+    // Interpreters stop between two commands when the time is up or the
+    // job has ended.
+    bool Halted() { return ended_ || TimeUp(); }
 
 private:
     JobOutput& out_;
-    std::size_t max_;
+    std::size_t max_lines_, max_bytes_;
+    std::size_t log_bytes_ = 0;
     bool capped_ = false;
+    PageHandler pages_;
+    bool has_deadline_ = false;
+    bool time_up_ = false;
+    bool ended_ = false;
+    Clock::time_point deadline_;
 };
 
 // Printable rendering of command bytes for the log: ASCII as is, other

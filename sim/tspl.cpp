@@ -17,6 +17,9 @@ namespace velmora::sim {
 
 namespace {
 constexpr std::size_t kMaxLine = 1 << 20;
+constexpr std::size_t kTooLong = std::string::npos - 1;   // LineEnd: no end within kMaxLine
+// The parameters in front of the data of BITMAP and DOWNLOAD fit in this.
+constexpr std::size_t kMaxHeader = 512;
 constexpr long long kMaxCoord = 1 << 24;   // keeps coordinate sums far from overflow
 
 bool IsBlank(std::uint8_t b) { return b == ' ' || b == '\t' || b == '\r' || b == '\n'; }
@@ -107,34 +110,19 @@ bool NumberedFont(const std::string& name, int& w, int& h) {
     return true;
 }
 
+// Blanks after the quote at p[i]: where they end, n when only blanks
+// follow up to the end of the data so far.
+std::size_t AfterBlanks(const std::uint8_t* p, std::size_t i, std::size_t n) {
+    std::size_t k = i + 1;
+    while (k < n && (p[k] == ' ' || p[k] == '\t')) ++k;
+    return k;
+}
+
 // Is the quote at p[i] the end of a quoted text?  Only when a comma or the
 // end of the line (or of the data so far) follows it after blanks.
 bool QuoteCloses(const std::uint8_t* p, std::size_t i, std::size_t n) {
-    std::size_t k = i + 1;
-    while (k < n && (p[k] == ' ' || p[k] == '\t')) ++k;
+    const std::size_t k = AfterBlanks(p, i, n);
     return k == n || p[k] == ',' || p[k] == '\r' || p[k] == '\n';
-}
-
-// Length of the command line at p (without its terminator), or npos while
-// it is not complete.  A line break inside quotes belongs to the text when
-// the quote is closed later on; otherwise the line ends at the first break.
-std::size_t LineEnd(const std::uint8_t* p, std::size_t n, bool end) {
-    bool quoted = false;
-    std::size_t first_break = std::string::npos;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint8_t b = p[i];
-        if (b == '"') {
-            if (!quoted) quoted = true;
-            else if (QuoteCloses(p, i, n)) quoted = false;
-        } else if (b == '\r' || b == '\n') {
-            if (!quoted) return i;
-            if (first_break == std::string::npos) first_break = i;
-            if (i - first_break > 4096) return first_break;
-        }
-        if (i >= kMaxLine) return first_break != std::string::npos ? first_break : i;
-    }
-    if (end) return first_break != std::string::npos ? first_break : n;
-    return std::string::npos;
 }
 
 struct Symbology {
@@ -252,12 +240,66 @@ std::size_t Tspl::Parse(const std::uint8_t* p, std::size_t n, std::size_t offset
     while (i < n) {
         std::size_t used = Step(p + i, n - i, offset + i, end);
         if (used == 0) break;
-        i += used;
+        scan_.off = std::string::npos;  // bytes were used: a new command starts
+        i += used;  // beyond n for a command dropped for its size
+        if (sink_.Halted()) break;
     }
     return i;
 }
 
+std::size_t Tspl::LineEnd(const std::uint8_t* p, std::size_t n, std::size_t off, bool end) {
+    // A line break inside quotes belongs to the text when the quote is
+    // closed later on; otherwise the line ends at the first break.  A line
+    // still waiting for its end was scanned before up to scan_.at: the
+    // scan goes on from there, so no byte is looked at twice.
+    LineScan s;
+    if (scan_.off == off && scan_.at <= n) s = scan_;
+    s.off = off;
+    // Where the scan can resume next time: a quote followed only by blanks
+    // up to the end of the data is taken as closing, which later bytes may
+    // undo, so the scan resumes in front of it.
+    LineScan resume;
+    bool unsure = false;
+    for (std::size_t i = s.at; i < n; ++i) {
+        const std::uint8_t b = p[i];
+        if (b == '"') {
+            if (!s.quoted) {
+                s.quoted = true;
+            } else if (QuoteCloses(p, i, n)) {
+                if (!unsure && AfterBlanks(p, i, n) == n) {
+                    unsure = true;
+                    resume = s;
+                    resume.at = i;
+                }
+                s.quoted = false;
+            }
+        } else if (b == '\r' || b == '\n') {
+            if (!s.quoted) return i;
+            if (s.first_break == std::string::npos) s.first_break = i;
+            if (i - s.first_break > 4096) return s.first_break;
+        }
+        if (i >= kMaxLine) return s.first_break != std::string::npos ? s.first_break : kTooLong;
+    }
+    if (end) return s.first_break != std::string::npos ? s.first_break : n;
+    s.at = n;
+    scan_ = unsure ? resume : s;
+    return std::string::npos;
+}
+
+std::size_t Tspl::TooLong(std::size_t off) {
+    sink_.Log(off, false, "command line longer than " + std::to_string(kMaxLine) + " bytes: skipped up to its end");
+    skipping_line_ = true;
+    return kMaxLine;
+}
+
 std::size_t Tspl::Step(const std::uint8_t* p, std::size_t n, std::size_t off, bool end) {
+    if (skipping_line_) {
+        // The rest of an over-long line, up to its end, as it comes.
+        std::size_t i = 0;
+        while (i < n && p[i] != '\r' && p[i] != '\n') ++i;
+        if (i < n) skipping_line_ = false;
+        return i > 0 ? i : Step(p, n, off, end);
+    }
     std::size_t blanks = 0;
     while (blanks < n && IsBlank(p[blanks])) ++blanks;
     if (blanks > 0) return blanks;
@@ -291,17 +333,23 @@ std::size_t Tspl::Step(const std::uint8_t* p, std::size_t n, std::size_t off, bo
     if (!in_program_ && word == "BITMAP") return BitmapCommand(p, n, off, end);
     if (!in_program_ && word == "DOWNLOAD") return DownloadCommand(p, n, off, end);
 
-    const std::size_t e = LineEnd(p, n, end);
+    const std::size_t e = LineEnd(p, n, off, end);
     if (e == std::string::npos) return 0;
+    if (e == kTooLong) return TooLong(off);
     const std::string line(reinterpret_cast<const char*>(p), e);
     if (in_program_) {
         if (Upper(Trim(line)) == "EOP") {
-            printer_.memory.files[program_name_] = program_;
             in_program_ = false;
-            sink_.Log(off, true, "EOP: program \"" + Printable(program_name_) + "\" stored (" +
-                                     std::to_string(program_.size()) + " bytes)");
-        } else {
-            program_ += line + "\r\n";
+            StoreProgram(off, true);
+        } else if (!program_too_big_) {
+            const std::size_t limit = printer_.settings.max_stored_bytes;
+            if (program_name_.size() + program_.size() + line.size() + 2 > limit) {
+                program_too_big_ = true;
+                program_.clear();
+                program_.shrink_to_fit();
+            } else {
+                program_ += line + "\r\n";
+            }
         }
         return std::max<std::size_t>(e, 1);
     }
@@ -309,10 +357,29 @@ std::size_t Tspl::Step(const std::uint8_t* p, std::size_t n, std::size_t off, bo
     return std::max<std::size_t>(e, 1);
 }
 
+void Tspl::StoreProgram(std::size_t off, bool complete) {
+    const std::string name = "program \"" + Printable(program_name_) + "\"";
+    const std::string how = complete ? "EOP: " : "end of job before EOP: ";
+    const std::size_t size = program_.size();
+    if (program_too_big_) {
+        sink_.Log(off, false, how + name + " is larger than the printer's file memory (" +
+                                  std::to_string(printer_.settings.max_stored_bytes) + " bytes): not stored");
+    } else if (!printer_.memory.Store(program_name_, std::move(program_), printer_.settings.max_stored_bytes)) {
+        sink_.Log(off, false, how + name + " of " + std::to_string(size) + " bytes: the printer's file memory is full");
+    } else if (complete) {
+        sink_.Log(off, true, how + name + " stored (" + std::to_string(size) + " bytes)");
+    } else {
+        sink_.Log(off, false, how + name + " stored as it is");
+    }
+    program_.clear();
+    program_too_big_ = false;
+}
+
 std::size_t Tspl::BadLine(const std::uint8_t* p, std::size_t n, std::size_t off, bool end, const std::string& why) {
-    std::size_t e = LineEnd(p, n, end);
+    std::size_t e = LineEnd(p, n, off, end);
+    if (e == kTooLong) return TooLong(off);
     if (e == std::string::npos) {
-        if (!end && n < kMaxLine) return 0;
+        if (!end) return 0;
         e = n;
     }
     e = std::max<std::size_t>(e, 1);
@@ -324,12 +391,14 @@ std::size_t Tspl::BitmapCommand(const std::uint8_t* p, std::size_t n, std::size_
     // BITMAP x,y,width,height,mode, then width x height bytes, no line end.
     long long v[5];
     std::size_t i = 6;
+    const std::size_t h = std::min(n, kMaxHeader);
     for (int f = 0; f < 5; ++f) {
-        while (i < n && (p[i] == ' ' || p[i] == '\t')) ++i;
+        while (i < h && (p[i] == ' ' || p[i] == '\t')) ++i;
         const std::size_t start = i;
-        if (i < n && (p[i] == '-' || p[i] == '+')) ++i;
-        while (i < n && p[i] >= '0' && p[i] <= '9' && i - start < 12) ++i;
-        while (i < n && (p[i] == ' ' || p[i] == '\t')) ++i;
+        if (i < h && (p[i] == '-' || p[i] == '+')) ++i;
+        while (i < h && p[i] >= '0' && p[i] <= '9' && i - start < 12) ++i;
+        while (i < h && (p[i] == ' ' || p[i] == '\t')) ++i;
+        if (i == h && h < n) return BadLine(p, n, off, end, "BITMAP parameters too long");
         if (i == n) {
             if (!end) return 0;
             return BadLine(p, n, off, end, "incomplete BITMAP command");
@@ -343,11 +412,17 @@ std::size_t Tspl::BitmapCommand(const std::uint8_t* p, std::size_t n, std::size_
     const std::size_t header = i;
     const long long width = v[2], height = v[3], mode = v[4];
     const std::string text = Printable(p, header);
-    if (width < 0 || height < 0 || width > (1 << 20) || height > (1 << 20)) {
-        sink_.Log(off, false, text + ": bad picture size");
-        return header;
+    if (width < 0 || height < 0 || width > (1LL << 31) || height > (1LL << 31)) {
+        // Nothing tells where the data of such a picture ends.
+        sink_.EndJob(off, text + ": bad picture size, no telling where its data ends");
+        return n;
     }
     const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (size > printer_.settings.max_command_bytes) {
+        sink_.Log(off, false, text + " + " + std::to_string(size) + " bytes: more than the printer takes (" +
+                                  std::to_string(printer_.settings.max_command_bytes) + "): skipped");
+        return header + size;
+    }
     if (n - header < size) {
         if (!end) return 0;
         sink_.Log(off, false, text + ": data cut short (" + std::to_string(n - header) + " of " +
@@ -392,10 +467,11 @@ std::size_t Tspl::DownloadCommand(const std::uint8_t* p, std::size_t n, std::siz
         sink_.Log(off, false, Printable(p, n) + ": incomplete DOWNLOAD command");
         return n;
     };
-    while (i < n && p[i] == ' ') ++i;
+    while (i < n && i < kMaxHeader && p[i] == ' ') ++i;
     if (i + 1 < n && p[i] != '"' && p[i + 1] == ',') i += 2;  // memory: n, f, e
-    while (i < n && p[i] == ' ') ++i;
+    while (i < n && i < kMaxHeader && p[i] == ' ') ++i;
     if (i == n) return more();
+    if (i == kMaxHeader) return BadLine(p, n, off, end, "DOWNLOAD parameters too long");
     if (p[i] != '"') return BadLine(p, n, off, end, "DOWNLOAD needs a file name in double quotes");
     std::size_t close = i + 1;
     while (close < n && p[close] != '"' && p[close] != '\r' && p[close] != '\n' && close - i < 256) ++close;
@@ -403,15 +479,18 @@ std::size_t Tspl::DownloadCommand(const std::uint8_t* p, std::size_t n, std::siz
     if (p[close] != '"') return BadLine(p, n, off, end, "DOWNLOAD file name not closed");
     const std::string name(reinterpret_cast<const char*>(p + i + 1), close - i - 1);
     std::size_t k = close + 1;
-    while (k < n && p[k] == ' ') ++k;
+    while (k < n && k < kMaxHeader && p[k] == ' ') ++k;
     if (k == n) return end ? (sink_.Log(off, false, "DOWNLOAD at the end of the job"), n) : 0;
+    if (k == kMaxHeader) return BadLine(p, n, off, end, "DOWNLOAD parameters too long");
     if (p[k] != ',') {
         // A program: the following lines up to EOP.
-        std::size_t e = LineEnd(p + k, n - k, end);
+        std::size_t e = LineEnd(p + k, n - k, off + k, end);
         if (e == std::string::npos) return 0;
+        if (e == kTooLong) return TooLong(off);
         in_program_ = true;
         program_name_ = name;
         program_.clear();
+        program_too_big_ = false;
         sink_.Log(off, true, "DOWNLOAD \"" + Printable(name) + "\": storing the following lines up to EOP");
         return k + e;
     }
@@ -426,18 +505,32 @@ std::size_t Tspl::DownloadCommand(const std::uint8_t* p, std::size_t n, std::siz
     if (k == n) return more();
     const bool quoted = p[k] == '"';
     const std::size_t data = k + (quoted ? 1 : 0);
+    const std::string shown = "DOWNLOAD \"" + Printable(name) + "\"," + std::to_string(size);
+    const std::size_t limit = printer_.settings.max_stored_bytes;
+    if (size > printer_.settings.max_command_bytes || name.size() + size > limit) {
+        sink_.Log(off, false, shown + ": larger than the printer's file memory (" + std::to_string(limit) +
+                                  " bytes): skipped");
+        return data + size;
+    }
+    auto store = [&](std::size_t bytes) {
+        return printer_.memory.Store(name, std::string(reinterpret_cast<const char*>(p + data), bytes), limit);
+    };
+    const std::string full = ": the printer's file memory is full (" +
+                             std::to_string(printer_.memory.StoredBytes()) + " of " + std::to_string(limit) +
+                             " bytes used)";
     if (n - data < size) {
         if (!end) return 0;
-        printer_.memory.files[name] = std::string(reinterpret_cast<const char*>(p + data), n - data);
-        sink_.Log(off, false, "DOWNLOAD \"" + Printable(name) + "\": data cut short (" +
-                                  std::to_string(n - data) + " of " + std::to_string(size) + " bytes kept)");
+        const bool kept = store(n - data);
+        sink_.Log(off, false, shown + (kept ? ": data cut short (" + std::to_string(n - data) + " of " +
+                                                  std::to_string(size) + " bytes kept)"
+                                            : full));
         return n;
     }
     std::size_t used = data + size;
     if (quoted && used == n && !end) return 0;  // wait for the closing quote
     if (quoted && used < n && p[used] == '"') ++used;
-    printer_.memory.files[name] = std::string(reinterpret_cast<const char*>(p + data), size);
-    sink_.Log(off, true, "DOWNLOAD \"" + Printable(name) + "\"," + std::to_string(size) + ": file stored");
+    if (store(size)) sink_.Log(off, true, shown + ": file stored");
+    else sink_.Log(off, false, shown + full);
     return used;
 }
 
@@ -570,8 +663,7 @@ void Tspl::Size(const std::vector<TsplArg>& args, const std::string& shown, std:
                              " dots" + (w > side || h > side ? " (cut to the printer's limit)" : ""));
 }
 
-Bitmap Tspl::TextStrip(const std::string& font, const std::string& content, int xm, int ym, bool& known) {
-    known = true;
+bool Tspl::LayoutText(const std::string& font, const std::string& content, int ym, TextLayout& out) {
     int cw = 0, ch = 0;
     std::string charset;
     bool scalable = false;
@@ -592,31 +684,50 @@ Bitmap Tspl::TextStrip(const std::string& font, const std::string& content, int 
         cw = std::max(2, ch * 3 / 5);
         charset = CodepageCharset(setup_.codepage);
     } else {
-        known = false;
-        return Bitmap();
+        return false;
     }
     Charset decoder(charset);
     const std::u32string text = decoder.Decode(content);
-    int width = 0;
+    long long width = 0;
     for (char32_t c : text)
         if (c >= 0x20) width += c >= 0x1100 ? 2 * cw : cw;
-    width = std::min(width, 1 << 15);
-    Bitmap strip(width, ch);
+    out = TextLayout();
+    out.ch = ch;
+    out.scalable = scalable;
+    out.width = static_cast<int>(std::min<long long>(width, 1 << 15));
     int x = 0;
     for (char32_t c : text) {
         if (c < 0x20) continue;  // control bytes take no room
         const bool wide = c >= 0x1100;
         const int w = wide ? 2 * cw : cw;
-        if (x >= width) break;
-        strip.Draw(printer_.fonts.Glyph(wide ? Typeface::Cjk : Typeface::Latin, c, w, ch), x, 0);
+        if (x >= out.width) break;
+        out.cells.push_back({x, w, c, wide});
         x += w;
     }
-    return scalable ? strip : strip.Scaled(xm, ym);
+    return true;
 }
 
-void Tspl::Place(const Bitmap& dots, long long x, long long y, int quarter) {
-    const long long w = dots.Width(), h = dots.Height();
-    long long left = x, top = y;
+Bitmap Tspl::DrawText(const TextLayout& layout, int from, int to) {
+    Bitmap strip(to - from, layout.ch);
+    for (const TextLayout::Cell& cell : layout.cells) {
+        if (cell.x >= to || cell.x + cell.w <= from) continue;
+        strip.Draw(printer_.fonts.Glyph(cell.wide ? Typeface::Cjk : Typeface::Latin, cell.c, cell.w, layout.ch),
+                   cell.x - from, 0);
+    }
+    return strip;
+}
+
+Bitmap Tspl::TextStrip(const std::string& font, const std::string& content, int xm, int ym, bool& known) {
+    TextLayout layout;
+    known = LayoutText(font, content, ym, layout);
+    if (!known) return Bitmap();
+    const Bitmap strip = DrawText(layout, 0, layout.width);
+    return layout.scalable ? strip : strip.Scaled(xm, ym);
+}
+
+void Tspl::Corner(long long w, long long h, long long x, long long y, int quarter, long long& left, long long& top) {
+    left = x;
+    top = y;
     switch (quarter) {
     case 1: left = x - h + 1; break;
     case 2: left = x - w + 1; top = y - h + 1; break;
@@ -625,19 +736,85 @@ void Tspl::Place(const Bitmap& dots, long long x, long long y, int quarter) {
     }
     left = std::clamp(left, -kMaxCoord, kMaxCoord);
     top = std::clamp(top, -kMaxCoord, kMaxCoord);
-    label_.Draw(dots.Rotated(quarter), static_cast<int>(left), static_cast<int>(top));
+}
+
+void Tspl::Place(const Bitmap& dots, long long x, long long y, int quarter) {
+    long long left, top;
+    Corner(dots.Width(), dots.Height(), x, y, quarter, left, top);
+    label_.DrawTransformed(dots, 1, 1, quarter, left, top);
     unprinted_ = true;
+}
+
+void Tspl::Anchor(long long x, long long y, long long align, int quarter, long long alignWidth, long long& ax,
+                  long long& ay) const {
+    const long long dx = align == 2 ? alignWidth / 2 : align == 3 ? alignWidth : 0;
+    ax = x + setup_.ref_x;
+    ay = y + setup_.ref_y;
+    switch (quarter) {
+    case 0: ax -= dx; break;
+    case 1: ay -= dx; break;
+    case 2: ax += dx; break;
+    default: ay += dx; break;
+    }
 }
 
 void Tspl::PlaceAligned(const Bitmap& dots, long long x, long long y, long long align, int quarter,
                         long long alignWidth) {
-    const long long dx = align == 2 ? alignWidth / 2 : align == 3 ? alignWidth : 0;
-    const long long ax = x + setup_.ref_x, ay = y + setup_.ref_y;
+    long long ax, ay;
+    Anchor(x, y, align, quarter, alignWidth, ax, ay);
+    Place(dots, ax, ay, quarter);
+}
+
+void Tspl::PlacePieces(std::initializer_list<Piece> pieces, long long w, long long h, long long x, long long y,
+                       long long align, int quarter, long long alignWidth) {
+    long long ax, ay, left, top;
+    Anchor(x, y, align, quarter, alignWidth, ax, ay);
+    Corner(w, h, ax, ay, quarter, left, top);
+    for (const Piece& piece : pieces) {
+        // Where the piece's top-left corner goes once the picture is turned.
+        const long long pw = piece.dots->Width(), ph = piece.dots->Height();
+        long long dx = piece.x, dy = piece.y;
+        switch (quarter) {
+        case 1: dx = h - piece.y - ph, dy = piece.x; break;
+        case 2: dx = w - piece.x - pw, dy = h - piece.y - ph; break;
+        case 3: dx = piece.y, dy = w - piece.x - pw; break;
+        default: break;
+        }
+        label_.DrawTransformed(*piece.dots, 1, 1, quarter, left + dx, top + dy);
+    }
+    unprinted_ = true;
+}
+
+void Tspl::PlaceText(const TextLayout& layout, int fx, int fy, long long x, long long y, long long align,
+                     int quarter) {
+    // Where the whole magnified, turned strip would go ...
+    const long long ws = static_cast<long long>(layout.width) * fx, hs = static_cast<long long>(layout.ch) * fy;
+    long long ax, ay, left, top;
+    Anchor(x, y, align, quarter, ws, ax, ay);
+    Corner(ws, hs, ax, ay, quarter, left, top);
+    unprinted_ = true;
+    // ... and the part of it on the label, in the turned strip's dots.
+    const long long rw = quarter % 2 ? hs : ws, rh = quarter % 2 ? ws : hs;
+    const long long ox0 = std::max(0LL, -left), ox1 = std::min(rw, label_.Width() - left);
+    const long long oy0 = std::max(0LL, -top), oy1 = std::min(rh, label_.Height() - top);
+    if (ox0 >= ox1 || oy0 >= oy1) return;
+    // Only the characters of those columns of the strip are drawn, then
+    // magnified and turned straight onto the label.
+    long long s0, s1;
     switch (quarter) {
-    case 0: Place(dots, ax - dx, ay, 0); break;
-    case 1: Place(dots, ax, ay - dx, 1); break;
-    case 2: Place(dots, ax + dx, ay, 2); break;
-    default: Place(dots, ax, ay + dx, 3); break;
+    case 0: s0 = ox0, s1 = ox1; break;
+    case 1: s0 = oy0, s1 = oy1; break;
+    case 2: s0 = ws - ox1, s1 = ws - ox0; break;
+    default: s0 = ws - oy1, s1 = ws - oy0; break;
+    }
+    const int c0 = static_cast<int>(s0 / fx), c1 = static_cast<int>((s1 + fx - 1) / fx);
+    const long long before = static_cast<long long>(c0) * fx, after = static_cast<long long>(layout.width - c1) * fx;
+    const Bitmap piece = DrawText(layout, c0, c1);
+    switch (quarter) {
+    case 0: label_.DrawTransformed(piece, fx, fy, 0, left + before, top); break;
+    case 1: label_.DrawTransformed(piece, fx, fy, 1, left, top + before); break;
+    case 2: label_.DrawTransformed(piece, fx, fy, 2, left + after, top); break;
+    default: label_.DrawTransformed(piece, fx, fy, 3, left, top + after); break;
     }
 }
 
@@ -658,15 +835,16 @@ void Tspl::Text(const std::vector<TsplArg>& args, const std::string& shown, std:
     const bool scalable = font == "0" || Upper(font).find(".TTF") != std::string::npos;
     const int mx = scalable ? static_cast<int>(std::clamp<long long>(xm, 1, 200)) : static_cast<int>(std::clamp<long long>(xm, 1, 10));
     const int my = scalable ? static_cast<int>(std::clamp<long long>(ym, 1, 200)) : static_cast<int>(std::clamp<long long>(ym, 1, 10));
-    bool known = false;
-    Bitmap strip = TextStrip(font, args.back().text, mx, my, known);
-    if (!known) {
+    TextLayout layout;
+    if (!LayoutText(font, args.back().text, my, layout)) {
         sink_.Log(off, false, shown + ": unknown font \"" + Printable(font) + "\"");
         return;
     }
-    PlaceAligned(strip, x, y, align, quarter, strip.Width());
-    sink_.Log(off, true, shown + ": text " + std::to_string(strip.Width()) + " x " + std::to_string(strip.Height()) +
-                             " dots" + (xm != mx || ym != my ? " (multiplication limited to 10)" : ""));
+    const int fx = layout.scalable ? 1 : mx, fy = layout.scalable ? 1 : my;
+    PlaceText(layout, fx, fy, x, y, align, quarter);
+    sink_.Log(off, true, shown + ": text " + std::to_string(static_cast<long long>(layout.width) * fx) + " x " +
+                             std::to_string(static_cast<long long>(layout.ch) * fy) + " dots" +
+                             (xm != mx || ym != my ? " (multiplication limited to 10)" : ""));
 }
 
 void Tspl::Barcode(const std::vector<TsplArg>& args, const std::string& shown, std::size_t off) {
@@ -721,17 +899,17 @@ void Tspl::Barcode(const std::vector<TsplArg>& args, const std::string& shown, s
     const int bar_h = static_cast<int>(std::clamp<long long>(height, 1, 4096));
     Bitmap bars = RenderBars(symbol, static_cast<int>(std::clamp<long long>(narrow, 1, 64)),
                              static_cast<int>(std::clamp<long long>(wide, 1, 128)), sym.two_widths, bar_h);
-    Bitmap block = bars;
     if (readable >= 1 && readable <= 3) {
         bool known;
         Bitmap text = TextStrip("2", symbol.text.empty() ? data : symbol.text, 1, 1, known);
+        // The bars with their text below, placed as one picture.
         const int width = std::max(bars.Width(), text.Width());
-        block = Bitmap(width, bars.Height() + 2 + text.Height());
-        block.Draw(bars, 0, 0);
         const int tx = readable == 2 ? (bars.Width() - text.Width()) / 2 : readable == 3 ? bars.Width() - text.Width() : 0;
-        block.Draw(text, std::max(0, tx), bars.Height() + 2);
+        PlacePieces({{&bars, 0, 0}, {&text, std::max(0, tx), bars.Height() + 2}}, width,
+                    bars.Height() + 2 + text.Height(), x, y, align, quarter, bars.Width());
+    } else {
+        PlaceAligned(bars, x, y, align, quarter, bars.Width());
     }
-    PlaceAligned(block, x, y, align, quarter, bars.Width());
     sink_.Log(off, true, shown + ": barcode " + std::to_string(bars.Width()) + " x " + std::to_string(bars.Height()) +
                              " dots" + note);
 }
@@ -804,11 +982,10 @@ void Tspl::Print(const std::vector<TsplArg>& args, const std::string& shown, std
     Page page;
     page.kind = Page::Kind::Label;
     page.copies = sets * std::max(1LL, copies);
-    Bitmap out(label_.Width(), label_.Height());
-    out.Draw(label_, setup_.shift_x, setup_.shift_y, Blend::Overwrite);
-    if (setup_.mirror) out = out.MirroredX();
-    if (setup_.direction == 0) out = out.Rotated(2);
-    page.image = std::move(out);
+    page.image = Bitmap(label_.Width(), label_.Height());
+    page.image.Draw(label_, setup_.shift_x, setup_.shift_y, Blend::Overwrite);
+    if (setup_.mirror) page.image.MirrorX();
+    if (setup_.direction == 0) page.image.TurnHalf();
     sink_.Emit(std::move(page));
     unprinted_ = false;
     sink_.Log(off, true, shown + ": " + std::to_string(sets * std::max(1LL, copies)) + " label(s)");
@@ -816,9 +993,8 @@ void Tspl::Print(const std::vector<TsplArg>& args, const std::string& shown, std
 
 void Tspl::Finish(std::size_t offset) {
     if (in_program_) {
-        printer_.memory.files[program_name_] = program_;
         in_program_ = false;
-        sink_.Log(offset, false, "end of job before EOP: program \"" + Printable(program_name_) + "\" stored as it is");
+        StoreProgram(offset, false);
     }
     if (unprinted_) sink_.Log(offset, false, "end of job: the label drawn since the last PRINT is not printed");
 }

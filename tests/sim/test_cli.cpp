@@ -3,10 +3,18 @@
 #include "sim_test_util.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 #include <fstream>
 #include <sstream>
@@ -48,11 +56,43 @@ public:
         return recv(fd_, &b, 1, 0) == 1 ? b : -1;
     }
     void Close() { shutdown(fd_, SHUT_WR); }
+    int Fd() const { return fd_; }
 
 private:
     int fd_;
     bool connected_ = false;
 };
+
+// The program listening on a free port; `timeout` ends it whatever
+// happens to the test.
+class Listening {
+public:
+    Listening(const std::string& dir, const std::string& options) {
+        sim_ = popen(("timeout 60 " + kExe + " --listen 0 --out '" + dir + "' " + options).c_str(), "r");
+        char line[512];
+        if (sim_ && fgets(line, sizeof line, sim_)) std::sscanf(line, "listening on 127.0.0.1:%d", &port_);
+    }
+    ~Listening() {
+        if (sim_) pclose(sim_);
+    }
+    int Port() const { return port_; }
+    // Waits for the program to end; what it printed after the first line.
+    std::string Rest() {
+        std::string rest;
+        char line[512];
+        while (sim_ && fgets(line, sizeof line, sim_)) rest += line;
+        return rest;
+    }
+
+private:
+    FILE* sim_ = nullptr;
+    int port_ = 0;
+};
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -138,9 +178,121 @@ TEST(SimCli, CaptureFilesAndStandardInputArePrinted) {
 
 TEST(SimCli, BadCommandLinesAreRefused) {
     for (const char* args : {"", "--listen 70000", "--stdin --width x", "--stdin --status on-fire", "--bogus",
-                             "--stdin --lang pcl", "--file"}) {
+                             "--stdin --lang pcl", "--file", "--listen 0 --job-timeout soon",
+                             "--listen 0 --idle-timeout -1", "--stdin --max-pictures 0"}) {
         SCOPED_TRACE(args);
         EXPECT_EQ(Shell(kExe + " " + args + " </dev/null 2>/dev/null"), 2);
     }
     EXPECT_EQ(Shell(kExe + " --file /nonexistent/capture.bin --out '" + TestDir() + "' 2>/dev/null"), 1);
+}
+
+TEST(SimServer, PagesAreWrittenAsTheyArePrintedWhileTheJobGoesOn) {
+    const std::string dir = TestDir();
+    Listening sim(dir, "--jobs 1");
+    ASSERT_GT(sim.Port(), 0);
+    Client c(sim.Port());
+    ASSERT_TRUE(c.Send(L("SIZE 40 mm,30 mm") + L("CLS") + L("BAR 0,0,50,50") + L("PRINT 1")));
+    bool written = false;
+    for (int i = 0; i < 500 && !written; ++i) {
+        written = Exists(dir + "/label-0001-1.png");
+        if (!written) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(written) << "the label is written while the connection is still open";
+    c.Close();
+    EXPECT_EQ(c.ReadByte(), -1);
+    EXPECT_EQ(sim.Rest(), dir + "/label-0001-1.png\n");
+}
+
+TEST(SimServer, AHostThatDoesNotTakeItsAnswersIsDropped) {
+    const std::string dir = TestDir();
+    Listening sim(dir, "--jobs 2");
+    ASSERT_GT(sim.Port(), 0);
+    {
+        // Status requests by the megabyte, no answer ever read.
+        Client c(sim.Port());
+        timeval tv{10, 0};
+        ASSERT_EQ(setsockopt(c.Fd(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv), 0);
+        Bytes requests;
+        for (int i = 0; i < 32768; ++i) requests.insert(requests.end(), {0x1B, 0x76});
+        int error = 0;
+        for (int sent = 0; sent < 1024 && error == 0; ++sent)
+            if (send(c.Fd(), requests.data(), requests.size(), MSG_NOSIGNAL) < 0) error = errno;
+        EXPECT_TRUE(error == ECONNRESET || error == EPIPE) << "send: " << std::strerror(error);
+    }
+    {
+        // The printer has gone on to the next job.
+        Client c(sim.Port());
+        ASSERT_TRUE(c.Send(S("Hello\n")));
+        c.Close();
+        EXPECT_EQ(c.ReadByte(), -1);
+    }
+    EXPECT_EQ(sim.Rest(), dir + "/receipt-0002.png\n");
+    EXPECT_NE(ReadFile(dir + "/job-0001.log").find("did not take the printer's answers"), std::string::npos);
+}
+
+TEST(SimServer, AJobEndsAtItsDeadlineHoweverSlowlyItsBytesCome) {
+    const std::string dir = TestDir();
+    Listening sim(dir, "--jobs 1 --job-timeout 0.5 --idle-timeout 5");
+    ASSERT_GT(sim.Port(), 0);
+    Client c(sim.Port());
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended; ++i) {
+        // A byte every 50 ms, well within the idle time-out.
+        ended = !c.Send(S("x"));
+        std::uint8_t b;
+        const ssize_t r = recv(c.Fd(), &b, 1, MSG_DONTWAIT);
+        ended = ended || r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(ended) << "the printer still holds the connection after 10 s";
+    EXPECT_EQ(sim.Rest(), dir + "/receipt-0001.png\n");
+    EXPECT_NE(ReadFile(dir + "/job-0001.log").find("# the job had the printer for 500 ms: job ended"),
+              std::string::npos);
+}
+
+TEST(SimServer, NoJobIsLostInABurstBehindASlowJob) {
+    const int burst = 200;
+    const std::string dir = TestDir();
+    Listening sim(dir, "--jobs " + std::to_string(burst + 1) + " --idle-timeout 20");
+    ASSERT_GT(sim.Port(), 0);
+    Client slow(sim.Port());
+    ASSERT_TRUE(slow.Send(S("slow job\n")));
+    // Every sender connects at once and sends its job while the slow job
+    // holds the printer.
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(sim.Port()));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<int> fds;
+    for (int i = 0; i < burst; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        fds.push_back(fd);
+    }
+    int sent = 0;
+    std::vector<bool> done(burst, false);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (sent < burst && std::chrono::steady_clock::now() < until) {
+        std::vector<pollfd> p;
+        for (int i = 0; i < burst; ++i)
+            if (!done[i]) p.push_back({fds[i], POLLOUT, 0});
+        poll(p.data(), p.size(), 100);
+        for (const pollfd& q : p) {
+            if (!(q.revents & POLLOUT)) continue;
+            const int i = static_cast<int>(std::find(fds.begin(), fds.end(), q.fd) - fds.begin());
+            const std::string job = "job " + std::to_string(i) + "\n";
+            done[i] = true;
+            sent += send(q.fd, job.data(), job.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(job.size());
+        }
+    }
+    for (int fd : fds) close(fd);
+    EXPECT_EQ(sent, burst);
+    slow.Close();
+    const std::string rest = sim.Rest();
+    EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), burst + 1) << rest;
+    for (int job = 2; job <= burst + 1; ++job) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/receipt-%04d.png", job);
+        EXPECT_NE(rest.find(dir + name), std::string::npos) << name;
+    }
 }

@@ -154,6 +154,38 @@ TEST(SimLabel, BarcodeAndQrRotationsTurnAboutTheAnchor) {
         }
 }
 
+TEST(SimLabel, ABarcodeWithItsTextTurnsAsOnePicture) {
+    // Bars and text below them, every text position and alignment: turned
+    // by 90, 180 or 270 degrees the label is the unturned one turned about
+    // the anchor (240, 240).
+    const int a = 240;
+    for (int readable : {1, 2, 3})
+        for (int align : {1, 2, 3}) {
+            auto label = [&](int rotation) {
+                return OnlyPage(RunJob(Page("SIZE 60mm,60mm") +
+                                       L("BARCODE 240,240,\"128\",40," + std::to_string(readable) + "," +
+                                         std::to_string(rotation) + ",1,2," + std::to_string(align) +
+                                         ",\"AB12345678\"") +
+                                       L("PRINT 1")));
+            };
+            const Bitmap flat = label(0);
+            ASSERT_GT(flat.CountBlack(), 0);
+            for (int rotation : {90, 180, 270}) {
+                SCOPED_TRACE(testing::Message() << "text " << readable << " align " << align << " turned " << rotation);
+                const Bitmap turned = label(rotation);
+                long long wrong = 0;
+                for (int y = 0; y < turned.Height(); ++y)
+                    for (int x = 0; x < turned.Width(); ++x) {
+                        const bool expected = rotation == 90    ? flat.Get(y, 2 * a - x)
+                                              : rotation == 180 ? flat.Get(2 * a - x, 2 * a - y)
+                                                                : flat.Get(2 * a - y, x);
+                        wrong += turned.Get(x, y) != expected;
+                    }
+                EXPECT_EQ(wrong, 0);
+            }
+        }
+}
+
 TEST(SimLabel, NumberedFontsUseTheirCellSizes) {
     const struct {
         const char* font;
@@ -442,5 +474,23 @@ TEST(SimJob, PiecesOfAnySizeGiveTheSamePictures) {
             EXPECT_EQ(split.replies, whole.replies);
             EXPECT_EQ(split.skipped, whole.skipped) << LogText(split);
         }
+    }
+}
+
+TEST(SimJob, LabelLinesReadInPiecesAreTheSameLines) {
+    // Quotes followed by blanks, commas and line breaks inside a content:
+    // whether a quote ends the text is only known from the bytes after it,
+    // which may come later.
+    const Bytes label = Page() + L("TEXT 0,0,\"3\",0,1,1,\"a\"   b\"") + L("TEXT 0,30,\"3\",0,1,1,\"x\"  ,\"y\"") +
+                        L("TEXT 0,60,\"3\",0,1,1,\"c\n\rd\"") + S("TEXT 0,90,\"3\",0,1,1,\"e\"   \n\r") +
+                        L("TEXT 0,120,\"3\",0,1,1,\"f\" \"g\"   ") + L("PRINT 1");
+    const auto whole = RunJob(label);
+    ASSERT_EQ(whole.pages.size(), 1u);
+    for (std::size_t piece : {1u, 2u, 3u, 5u}) {
+        SCOPED_TRACE(piece);
+        const auto split = RunJob(label, {}, piece);
+        EXPECT_EQ(LogText(split), LogText(whole));
+        ASSERT_EQ(split.pages.size(), 1u);
+        EXPECT_EQ(split.pages[0].image.Dots(), whole.pages[0].image.Dots());
     }
 }

@@ -136,13 +136,17 @@ TEST(SimReceiptRobustness, ACommandCutOffByTheEndOfTheJobIsLogged) {
 }
 
 TEST(SimReceiptRobustness, AnEndlessCommandIsDroppedInsteadOfHeldForever) {
-    // A raster image announcing 65535 x 65535 bytes: after the limit the
-    // printer stops waiting, drops it and reads on.
+    // A raster image announcing 65535 x 65535 bytes, more than the printer
+    // takes: it is passed over by its declared length as the bytes come,
+    // so nothing inside it is read as commands and nothing is held.
     velmora::sim::Settings s;
-    s.max_pending_bytes = 4096;
+    s.max_command_bytes = 4096;
     const auto out = RunJob(B({0x1D, 0x76, 0x30, 0, 0xFF, 0xFF, 0xFF, 0xFF}) + Bytes(5000, 0x55) + S("\nH\n"), s, 100);
-    EXPECT_NE(LogText(out).find("still incomplete after 4096 bytes: dropped"), std::string::npos) << LogText(out);
-    EXPECT_NE(LogText(out).find("ok text \"H\""), std::string::npos) << LogText(out);
+    EXPECT_NE(LogText(out).find("0 skip GS v 0 0: 4294836233 bytes, more than the printer takes (4096): skipped"),
+              std::string::npos)
+        << LogText(out);
+    EXPECT_EQ(LogText(out).find("text \"H\""), std::string::npos) << LogText(out);
+    EXPECT_TRUE(out.pages.empty());
 }
 
 TEST(SimReceiptRobustness, RandomBytesNeverBreakTheInterpreters) {
