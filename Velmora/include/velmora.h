@@ -491,6 +491,157 @@ VELMORA_API int VELMORA_CALL TSPL_DrawPicFile(int printer, int x, int y, const c
  */
 VELMORA_API int VELMORA_CALL TSPL_DOWNLOAD(int printer, const char *name, int size, const char *data);
 
+/* ======================================================================
+ * Text in UTF-8
+ *
+ * Text is given in UTF-8 and converted by the system's own converter (the
+ * Windows code-page functions; iconv elsewhere) into the code page named
+ * by its Windows number, passed with every call (nothing is remembered
+ * between calls).  A character the code page cannot show becomes '?'
+ * (never a look-alike); so does each malformed UTF-8 sequence (one '?' for
+ * each maximal part of one, a character cut off at the end of the text
+ * included), and each control character except HT, LF and CR (so no text
+ * can run as a printer command).  A character of two or more bytes is
+ * sent whole, never split.
+ *
+ * Code pages and the receipt printer's table numbers usually selected for
+ * them with ESC t n:
+ *   437 -> 0    850 -> 2    860 -> 3    863 -> 4    865 -> 5
+ *   1252 -> 16  866 -> 17   852 -> 18   858 -> 19
+ * and the double-byte Chinese mode, entered with FS & (1C 26), for 936
+ * (GBK), 54936 (GB18030) and 950 (Big5); which of these the printer
+ * reads is its own setting.  Labels name their code page in a CODEPAGE
+ * line: the numbers above except 54936, and 65001, sent as "UTF-8", for
+ * label printers that read UTF-8 directly (the text then goes as UTF-8).
+ * ==================================================================== */
+
+/** Prints UTF-8 text in one of the receipt printer's character tables.
+ *
+ * Sends the table selection, then the converted text (no line feed is
+ * added: end lines with "\n").  The selection, for a single-byte page:
+ * 1C 2E (FS ., leave the double-byte mode) and 1B 74 n (ESC t n); for a
+ * double-byte page: 1C 26 (FS &).  The printer keeps the table after the
+ * call.
+ *
+ * @param codePage     437, 850, 852, 858, 860, 863, 865, 866, 1252, 936,
+ *                     54936 or 950.
+ * @param tableNumber  -1 for the usual number above; 0..255 for a printer
+ *                     that numbers its tables otherwise (single-byte pages
+ *                     only: a double-byte page takes -1).
+ * @param utf8         the text.
+ * @param length       bytes of text, or -1 for the text up to its NUL.
+ * @returns the write's result; VELMORA_ERR_ARGUMENT for a code page not in
+ *          the list or one the system cannot convert, a table number out
+ *          of range, NULL text with a nonzero length or a length below -1;
+ *          VELMORA_ERR_NO_MEMORY.
+ */
+VELMORA_API int VELMORA_CALL PrintTextUtf8(int printer, int codePage, int tableNumber, const char *utf8, int length);
+
+/** As TSPL_DrawText, with the content given in UTF-8: sends "CODEPAGE c"
+ * and then the TEXT line, in one write, the content converted to codePage.
+ * For the Chinese code pages choose a font of the printer that holds them
+ * (its GBK or Big5 font).
+ *
+ * @param codePage  437, 850, 852, 858, 860, 863, 865, 866, 1252, 936, 950,
+ *                  or 65001 (sent as CODEPAGE UTF-8).
+ * @returns the write's result; VELMORA_ERR_ARGUMENT for another code page,
+ *          NULL strings, or a CR or LF in the font or the text.
+ */
+VELMORA_API int VELMORA_CALL TSPL_DrawTextUtf8(int printer, int x, int y, const char *font, int rotation,
+                                               int xMultiplication, int yMultiplication, int codePage,
+                                               const char *utf8);
+/** As TSPL_DrawBarCode with the content in UTF-8: "CODEPAGE c" and the
+ * BARCODE line in one write (code pages as TSPL_DrawTextUtf8). */
+VELMORA_API int VELMORA_CALL TSPL_DrawBarCodeUtf8(int printer, int x, int y, const char *codeType, int height,
+                                                  int humanReadable, int rotation, int narrow, int wide,
+                                                  int codePage, const char *utf8);
+/** As TSPL_DrawQRcode with the content in UTF-8: "CODEPAGE c" and the
+ * QRCODE line in one write (code pages as TSPL_DrawTextUtf8; 65001 puts
+ * the UTF-8 bytes themselves in the symbol). */
+VELMORA_API int VELMORA_CALL TSPL_DrawQRcodeUtf8(int printer, int x, int y, const char *eccLevel, int cellWidth,
+                                                 const char *mode, int rotation, const char *model,
+                                                 const char *mask, int codePage, const char *utf8);
+
+/* ======================================================================
+ * Pictures
+ *
+ * Picture files: PNG (every colour type and bit depth, transparency,
+ * interlacing), JPEG (grey, colour, CMYK, progressive), GIF (the first
+ * frame) and BMP (every bit depth, palettes, bit fields, RLE); the format
+ * is told by the file's first bytes, not its name.  Decoded by the
+ * system's decoders (the Windows Imaging Component, a part of Windows;
+ * libpng, libjpeg and giflib elsewhere) after the size in the header has
+ * been checked.  Pixels the caller holds: 8-bit grey or 32-bit RGBA rows.
+ *
+ * Each picture is composited on white (transparency prints as paper),
+ * scaled to the width asked for (the height keeps the aspect ratio:
+ * shrinking averages the area of each dot, enlarging interpolates), and
+ * turned into dots by the tone method asked for:
+ *   VELMORA_TONE_THRESHOLD        black below level 128, as the bitmap
+ *                                 exports (at the picture's own width the
+ *                                 same dots as uniPrintImg1d76);
+ *   VELMORA_TONE_FLOYD_STEINBERG  error diffusion 7/16, 3/16, 5/16, 1/16;
+ *   VELMORA_TONE_ATKINSON         error diffusion, 1/8 to six neighbours;
+ *   VELMORA_TONE_ORDERED          the 8 x 8 ordered (Bayer) matrix.
+ * The dots go as bands of bandRows rows (0: one band for the whole
+ * picture; the last band holds what is left), each band a complete
+ * command, all bands in one write.
+ *
+ * Common parameters:
+ *   width / targetWidth  dots per row, 1..524280, or 0 for the picture's
+ *                        own width;
+ *   tone                 one of VELMORA_TONE_*;
+ *   bandRows             rows per command, >= 0.
+ * Results, the first that applies (all before the handle is looked at):
+ *   VELMORA_ERR_ARGUMENT   NULL path or pixels, a parameter out of range,
+ *                          a band of more than 65535 rows (receipts);
+ *   VELMORA_ERR_NO_FILE    the file cannot be opened;
+ *   VELMORA_ERR_NOT_BITMAP no picture of these formats, or a damaged or
+ *                          cut-off one;
+ *   VELMORA_ERR_NO_MEMORY  a picture beyond the library's limits (131072
+ *                          pixels either way, 2^28 pixels, commands of
+ *                          256 MiB) or memory ran out;
+ * then the write's result.
+ * ==================================================================== */
+
+#define VELMORA_TONE_THRESHOLD       0
+#define VELMORA_TONE_FLOYD_STEINBERG 1
+#define VELMORA_TONE_ATKINSON        2
+#define VELMORA_TONE_ORDERED         3
+
+#define VELMORA_PIXELS_GREY8   0 /* one byte a pixel: its level, 0 black .. 255 white */
+#define VELMORA_PIXELS_RGBA32  1 /* four bytes a pixel: red, green, blue, alpha (0 transparent) */
+
+/** Prints a picture file as raster images: each band sends
+ * 1D 76 30 00 xL xH yL yH (x = (width + 7) / 8 bytes per row, y = the
+ * band's rows), then its rows, leftmost dot in the top bit, a set bit
+ * black. */
+VELMORA_API int VELMORA_CALL uniPrintPicture(int printer, const char *path, int width, int tone, int bandRows);
+
+/** Draws a picture file on a label: each band sends
+ * "BITMAP x,y+r,rowBytes,rows,mode," (r: the band's first row) and its
+ * rows with every bit complemented (a 0 bit prints), no line end. */
+VELMORA_API int VELMORA_CALL TSPL_DrawPicture(int printer, int x, int y, int mode, const char *path, int width,
+                                              int tone, int bandRows);
+
+/** Prints pixels the caller holds, as uniPrintPicture prints a file.
+ *
+ * @param pixels  the top row; each next row `stride` bytes further.
+ * @param format  VELMORA_PIXELS_GREY8 or VELMORA_PIXELS_RGBA32.
+ * @param width, height  the picture in pixels, each >= 1.
+ * @param stride  bytes from one row to the next, at least a row's bytes;
+ *                negative for rows stored bottom row first (`pixels` then
+ *                still points at the top row).
+ */
+VELMORA_API int VELMORA_CALL uniPrintPixels(int printer, const void *pixels, int format, int width, int height,
+                                            int stride, int targetWidth, int tone, int bandRows);
+
+/** Draws pixels the caller holds on a label, as TSPL_DrawPicture draws a
+ * file (parameters as uniPrintPixels). */
+VELMORA_API int VELMORA_CALL TSPL_DrawPixels(int printer, int x, int y, int mode, const void *pixels, int format,
+                                             int width, int height, int stride, int targetWidth, int tone,
+                                             int bandRows);
+
 #ifdef __cplusplus
 }
 #endif

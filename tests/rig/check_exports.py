@@ -23,6 +23,12 @@ for line in open(deffile):
 
 # Exports added after the first 69: name -> (ordinal, argument bytes).
 ADDED = {"uniFreeError": (101, 4)}
+# Text in UTF-8 and pictures as users hand them.
+ADDED.update({
+    "PrintTextUtf8": (120, 20), "TSPL_DrawTextUtf8": (121, 36), "TSPL_DrawBarCodeUtf8": (122, 44),
+    "TSPL_DrawQRcodeUtf8": (123, 44), "uniPrintPicture": (124, 20), "TSPL_DrawPicture": (125, 32),
+    "uniPrintPixels": (126, 36), "TSPL_DrawPixels": (127, 48),
+})
 
 p = subprocess.run([objdump, "-p", dll], capture_output=True, text=True, check=True).stdout
 errors = []
@@ -93,6 +99,14 @@ if arch == "win32":
                 errors.append("%s returns with '%s', expected to remove %d bytes" % (name, ins, argbytes))
         if not rets:
             errors.append("%s has no return instruction" % name)
+
+# The picture decoders inside the DLL use the Windows Imaging Component, a
+# system component: every import is a DLL of Windows itself.
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "advapi32.dll", "msvcrt.dll", "ws2_32.dll", "setupapi.dll",
+               "ole32.dll", "oleaut32.dll", "windowscodecs.dll", "shlwapi.dll", "bcrypt.dll"}
+for dllname in imports:
+    if dllname.lower() not in SYSTEM_DLLS and not dllname.lower().startswith("api-ms-win-"):
+        errors.append("imports %s, which is no system DLL" % dllname)
 
 for e in errors:
     print("FAIL:", e)
