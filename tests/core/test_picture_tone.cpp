@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "../data/gradient.h"
 #include "mono.h"
 #include "picture_tone.h"
 
@@ -31,21 +32,15 @@ Bytes Dither(Tone tone, const Bytes &levels, int w, int h, bool plain) {
     return out;
 }
 
-// 16 x 4, level 16 x + 4 y.  Rows of dots (# black):
-//   threshold          Floyd-Steinberg     Atkinson            ordered
-//   ########........   ######.#.#......    #######..#......    ####.#.#........
-//   ########........   ####.##.#.#.#...    #####.##..#.....    #####.#.#.#.#.#.
-//   ########........   ###.#.#.#.......    #####..##...#...    ##.#.#.#.#......
-//   ########........   ######.#.#.#....    ####.##..#......    #######.#.#.#...
 struct GradientCase {
     Tone tone;
     Bytes dots;
 };
 const GradientCase kGradient[] = {
-    {Tone::kThreshold, {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00}},
-    {Tone::kFloydSteinberg, {0xFD, 0x40, 0xF6, 0xA8, 0xEA, 0x80, 0xFD, 0x50}},
-    {Tone::kAtkinson, {0xFE, 0x40, 0xFB, 0x20, 0xF9, 0x88, 0xF6, 0x40}},
-    {Tone::kOrdered, {0xF5, 0x00, 0xFA, 0xAA, 0xD5, 0x40, 0xFE, 0xA8}},
+    {Tone::kThreshold, gradient::kDots[0]},
+    {Tone::kFloydSteinberg, gradient::kDots[1]},
+    {Tone::kAtkinson, gradient::kDots[2]},
+    {Tone::kOrdered, gradient::kDots[3]},
 };
 
 TEST(PictureTone, SmallGradientGivesTheMethodsDots) {

@@ -1,0 +1,40 @@
+// The UTF-8 text and picture exports natively, over the recording
+// transport, with the POSIX text converter (iconv) and picture decoders:
+// every case of tests/cases/text.h and picture_exports.h, byte for byte in
+// one write, and nothing written for a refusal or a negative handle.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../cases/picture_exports.h"
+#include "../cases/text.h"
+#include "export_checks.h"
+
+using cases::Bytes;
+
+TEST(Text, EveryCodePageAndEveryRefusal) { checks::ExpectCommands(cases::TextCommands()); }
+
+TEST(Pictures, EveryFileAndPixelCase) {
+    for (const cases::PictureCase &c : cases::PictureCases()) {
+        SCOPED_TRACE(c.what);
+        const std::string path = std::string(VELMORA_TEST_DATA) + "/" + c.file;
+        const char *name = c.file.empty() ? nullptr : path.c_str();
+        const auto [result, writes] = checks::OnDevice([&](int h) { return c.call(h, name); });
+        EXPECT_EQ(result, c.result);
+        if (c.result != cases::kSent) {
+            EXPECT_TRUE(writes.empty());
+        } else {
+            ASSERT_EQ(writes.size(), 1u);
+            if (!c.sent.empty()) {
+                EXPECT_EQ(writes[0], c.sent);
+            } else {
+                EXPECT_EQ(writes[0].size(), c.size);
+                ASSERT_GE(writes[0].size(), c.head.size());
+                EXPECT_EQ(Bytes(writes[0].begin(), writes[0].begin() + c.head.size()), c.head);
+            }
+        }
+        recording::Recording r;
+        EXPECT_EQ(c.call(-1, name), c.result == cases::kSent ? VELMORA_ERR_NOT_CONNECTED : c.result);
+        EXPECT_TRUE(r->Calls().empty());
+    }
+}
