@@ -12,7 +12,16 @@
 
 using cases::Bytes;
 
-TEST(Text, EveryCodePageAndEveryRefusal) { checks::ExpectCommands(cases::TextCommands()); }
+TEST(Text, EveryCodePageAndEveryRefusal) {
+    checks::ExpectCommands(cases::TextCommands());
+    // iconv converts every code page offered; the list of those a system
+    // may lack names cases that exist.
+    for (const cases::SystemCodePage &s : cases::kSystemCodePages) {
+        int found = 0;
+        for (const cases::Command &c : cases::TextCommands()) found += c.what == std::string(s.what);
+        EXPECT_EQ(found, 1) << s.what;
+    }
+}
 
 TEST(Pictures, EveryFileAndPixelCase) {
     for (const cases::PictureCase &c : cases::PictureCases()) {

@@ -29,6 +29,15 @@ inline Bytes LongChineseGbk() {
     return b;
 }
 
+// Cases whose code page a system may lack (Wine 8 converts neither 858
+// nor 54936; Windows and iconv convert both): where the system lacks it,
+// the call is refused with VELMORA_ERR_ARGUMENT and sends nothing.
+struct SystemCodePage {
+    const char *what;
+    int codePage;
+};
+inline constexpr SystemCodePage kSystemCodePages[] = {{"858 has the euro", 858}, {"54936", 54936}};
+
 inline const std::vector<Command> &TextCommands() {
     constexpr int kBad = VELMORA_ERR_ARGUMENT;
     static const std::vector<Command> commands = {
@@ -76,7 +85,7 @@ inline const std::vector<Command> &TextCommands() {
          Concat({Chinese(), B("ab?")})},
         {"cut after 1 of 3 bytes", [](int h) { return PrintTextUtf8(h, 1252, -1, "ab中", 3); },
          Concat({Table(16), B("ab?")})},
-        {"cut after 3 of 4 bytes", [](int h) { return PrintTextUtf8(h, 54936, -1, "x😀", 4); },
+        {"cut after 3 of 4 bytes", [](int h) { return PrintTextUtf8(h, 936, -1, "x😀", 4); },
          Concat({Chinese(), B("x?")})},
         {"cut after 1 of 2 bytes", [](int h) { return PrintTextUtf8(h, 850, -1, "é", 1); }, Concat({Table(2), B("?")})},
         {"length shorter than the text", [](int h) { return PrintTextUtf8(h, 936, -1, "中文", 3); },
