@@ -1,5 +1,6 @@
 /* Prints a sample receipt on a network receipt printer (or the virtual
- * printer):  receipt.exe [ip [port [logo.bmp]]]   defaults 127.0.0.1 9100 logo.bmp */
+ * printer):  receipt.exe [ip [port [logo.bmp [photo.jpg]]]]
+ * defaults 127.0.0.1 9100 logo.bmp, and photo.jpg beside the logo */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -21,6 +22,15 @@ int main(int argc, char **argv) {
     const char *ip = argc > 1 ? argv[1] : "127.0.0.1";
     int port = argc > 2 ? atoi(argv[2]) : 9100;
     const char *logo = argc > 3 ? argv[3] : "logo.bmp";
+    char photo[1024];
+    if (argc > 4) {
+        snprintf(photo, sizeof photo, "%s", argv[4]);
+    } else { /* photo.jpg in the logo's folder */
+        int folder = 0, i;
+        for (i = 0; logo[i]; i++)
+            if (logo[i] == '/' || logo[i] == '\\') folder = i + 1;
+        snprintf(photo, sizeof photo, "%.*sphoto.jpg", folder, logo);
+    }
 
     if (!uniInitNetSev()) return fprintf(stderr, "network start-up failed\n"), 1;
     int p = check("connect", uniConnectNetPortByIp(ip, port, 0));
@@ -58,6 +68,12 @@ int main(int argc, char **argv) {
     check("barcode", PrintBarCode(p, 0, 2, 0, "690123456789"));
     check("qr size", SetQRcodeMagnification(p, 6));
     check("qr", PrintQRcode(p, 0, 0, 1, 0, "https://example.com/receipt/20261217-0042"));
+    /* Text in UTF-8, converted by the library into the printer's tables:
+     * Western European (code page 1252), then the Chinese mode (GBK). */
+    check("text 1252", PrintTextUtf8(p, 1252, -1, "Crème brûlée, café: 4,50 €\n", -1));
+    check("text GBK", PrintTextUtf8(p, 936, -1, "谢谢光临，欢迎再来\n", -1));
+    /* A photo, scaled to 384 dots and dithered, in bands of 64 rows. */
+    check("photo", uniPrintPicture(p, photo, 384, VELMORA_TONE_FLOYD_STEINBERG, 64));
     text(p, "\xd0\xbb\xd0\xbb\xbb\xdd\xb9\xcb\n"); /* "thank you" in GBK */
     check("feed", PrintWithFeed(p, 120));
     uniClose(p);
