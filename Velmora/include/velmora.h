@@ -531,7 +531,8 @@ VELMORA_API int VELMORA_CALL TSPL_DOWNLOAD(int printer, const char *name, int si
  * @param utf8         the text.
  * @param length       bytes of text, or -1 for the text up to its NUL.
  * @returns the write's result; VELMORA_ERR_ARGUMENT for a code page not in
- *          the list or one the system cannot convert, a table number out
+ *          the list or one the system cannot convert (Windows converts
+ *          them all; Wine 8 lacks 858 and 54936), a table number out
  *          of range, NULL text with a nonzero length or a length below -1;
  *          VELMORA_ERR_NO_MEMORY.
  */
