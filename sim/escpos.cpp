@@ -1337,10 +1337,10 @@ void EscPos::Graphics(const std::uint8_t* f, std::size_t len, std::size_t off, c
             sink_.Log(off, false, name + " fn 50: no stored graphics to print");
             return;
         }
-        const Bitmap& g = printer_.memory.buffer_graphics;
-        Block(g.Cropped(0, 0, std::min(g.Width(), paper_width_), g.Height()), off);
+        const Bitmap g = std::move(printer_.memory.buffer_graphics);
         printer_.memory.has_buffer_graphics = false;
         printer_.memory.buffer_graphics = Bitmap();
+        Block(g.Cropped(0, 0, std::min(g.Width(), paper_width_), g.Height()), off);
         sink_.Log(off, true, name + " fn 50: print stored graphics " + Num(g.Width()) + " x " + Num(g.Height()) + " dots");
         return;
     }

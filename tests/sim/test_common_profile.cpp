@@ -390,3 +390,84 @@ TEST(SimCommonLabels, ALabelWithoutDirectionReadsUpright) {
     EXPECT_LT(box.y0, 40);
     EXPECT_LT(box.x0, 40);
 }
+
+TEST(SimCommonLabels, SizesInInchesAndDots) {
+    const struct {
+        const char* size;
+        int w, h;
+    } cases[] = {{"SIZE 2,1", 406, 203}, {"SIZE 400 dot,240 dot", 400, 240}, {"SIZE 50 mm,25 mm", 400, 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        const Bitmap label = OnlyPage(RunJob(L(c.size) + L("CLS") + L("PRINT 1"), Common()));
+        EXPECT_EQ(label.Width(), c.w);
+        EXPECT_EQ(label.Height(), c.h);
+    }
+}
+
+TEST(SimCommonLabels, CirclesAndEllipsesFillTheirBoxes) {
+    const struct {
+        const char* cmd;
+        int x, y, w, h, t;
+    } cases[] = {{"CIRCLE 40,30,100,4", 40, 30, 100, 100, 4}, {"ELLIPSE 20,50,200,80,3", 20, 50, 200, 80, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cmd);
+        const Bitmap label = OnlyPage(RunJob(L("SIZE 40 mm,30 mm") + L("CLS") + L(c.cmd) + L("PRINT 1"), Common()));
+        const Box box = InkBox(label);
+        EXPECT_NEAR(box.x0, c.x, 1);
+        EXPECT_NEAR(box.y0, c.y, 1);
+        EXPECT_NEAR(box.x1 + 1, c.x + c.w, 1);
+        EXPECT_NEAR(box.y1 + 1, c.y + c.h, 1);
+        // A ring: the centre is white, the middle of each side is t dots thick.
+        EXPECT_EQ(InkIn(label, c.x + c.w / 2 - 5, c.y + c.h / 2 - 5, 10, 10), 0);
+        EXPECT_NEAR(InkIn(label, c.x + c.w / 2, c.y, 1, c.h / 2), c.t, 1);
+        EXPECT_NEAR(InkIn(label, c.x, c.y + c.h / 2, c.w / 2, 1), c.t, 1);
+    }
+}
+
+TEST(SimCommonLabels, DataMatrixAndPdf417AreReadBack) {
+    const struct {
+        const char* cmd;
+        const char* expected;
+    } cases[] = {
+        {"DMATRIX 40,40,200,200,x6,\"DM-12345\"", "DataMatrix:DM-12345"},
+        {"DMATRIX 40,40,150,150,\"Box 7 / shelf 3\"", "DataMatrix:Box 7 / shelf 3"},
+        {"PDF417 20,20,400,200,0,\"LABEL PDF417 0042\"", "PDF417:LABEL PDF417 0042"},
+        {"PDF417 20,20,400,200,0,W3,H9,E4,\"wider modules\"", "PDF417:wider modules"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cmd);
+        const auto out = RunJob(L("SIZE 60 mm,40 mm") + L("CLS") + L(c.cmd) + L("PRINT 1"), Common());
+        const auto pngs = WritePictures(out);
+        ASSERT_EQ(pngs.size(), 1u) << LogText(out);
+        bool missing = false;
+        const auto read = ZxingScan(pngs[0], &missing);
+        if (missing) GTEST_SKIP() << "zxing-cpp (python3-zxing-cpp) is not installed";
+        EXPECT_NE(std::find(read.begin(), read.end(), c.expected), read.end()) << LogText(out);
+    }
+}
+
+TEST(SimCommonLabels, BlockTextWrapsAndAligns) {
+    // Font 3 has 16 x 24 cells: 10 characters fit a 160-dot block.
+    const std::string text = "\"aaaa bbbb cccc dddd\"";
+    const struct {
+        int align;
+        int left;   // of the first line "aaaa bbbb" (9 cells, 144 dots)
+    } cases[] = {{1, 100}, {2, 100 + (160 - 144) / 2}, {3, 100 + 160 - 144}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.align);
+        const auto out = RunJob(L("SIZE 60 mm,40 mm") + L("CLS") +
+                                    L("BLOCK 100,20,160,200,\"3\",0,1,1,6," + std::to_string(c.align) + "," + text) +
+                                    L("PRINT 1"),
+                                Common());
+        const Bitmap label = OnlyPage(out);
+        // Two lines of 24 dots, 6 dots apart.
+        const Box first = InkBox(label.Cropped(0, 20, label.Width(), 24));
+        const Box second = InkBox(label.Cropped(0, 50, label.Width(), 24));
+        ASSERT_FALSE(first.Empty()) << LogText(out);
+        ASSERT_FALSE(second.Empty()) << LogText(out);
+        EXPECT_EQ(InkIn(label, 0, 80, label.Width(), label.Height() - 80), 0);
+        EXPECT_GE(first.x0, c.left);
+        EXPECT_LT(first.x0, c.left + 4);
+        EXPECT_LE(first.x1, c.left + 144);
+    }
+}

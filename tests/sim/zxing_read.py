@@ -11,6 +11,21 @@ try:
 except ImportError:
     sys.exit(3)
 
+from PIL import ImageOps
+
 image = Image.open(sys.argv[1]).convert("L")
-for result in zxingcpp.read_barcodes(image):
-    print(f"{result.format.name}:{result.text}")
+found = [f"{r.format.name}:{r.text}" for r in zxingcpp.read_barcodes(image)]
+# The Data Matrix finder looks from the middle of the picture outwards: a
+# small symbol in a corner of a large label is also looked for in the
+# picture cut to its ink, with a quiet zone around it.
+box = ImageOps.invert(image).getbbox()
+if box:
+    margin = 20
+    ink = image.crop(box)
+    framed = Image.new("L", (ink.width + 2 * margin, ink.height + 2 * margin), 255)
+    framed.paste(ink, (margin, margin))
+    for r in zxingcpp.read_barcodes(framed):
+        if f"{r.format.name}:{r.text}" not in found:
+            found.append(f"{r.format.name}:{r.text}")
+for line in found:
+    print(line)
