@@ -215,6 +215,24 @@ std::size_t EscPos::Step(const std::uint8_t* p, std::size_t n, std::size_t off, 
             }
             return 3;
         }
+        if (p[1] == 0x14) {
+            // DLE DC4 fn: 1 m t real-time drawer pulse, 2 a b power off.
+            if (n < 3) return Short(p, n, off, end);
+            if (p[2] == 1 || p[2] == 2) {
+                if (n < 5) return Short(p, n, off, end);
+                if (p[2] == 1) {
+                    printer_.memory.drawer_until =
+                        std::chrono::steady_clock::now() + std::chrono::milliseconds(printer_.settings.drawer_ms);
+                    sink_.Log(off, true, "DLE DC4 1 " + Num(p[3]) + " " + Num(p[4]) + ": real-time drawer kick, " +
+                                             Num(p[4] * 100) + " ms");
+                } else {
+                    sink_.Log(off, false, "DLE DC4 2: power off is not carried out");
+                }
+                return 5;
+            }
+            sink_.Log(off, false, "DLE DC4 " + Num(p[2]) + ": not carried out (its length is not known; 3 bytes taken)");
+            return 3;
+        }
         return Stray(p, n, off, end);
     default: return Stray(p, n, off, end);
     }

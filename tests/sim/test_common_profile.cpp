@@ -354,12 +354,14 @@ TEST(SimCutAndDrawer, TheDrawerKickShowsInTheStatusForAMoment) {
         velmora::sim::Printer printer(s, SharedFonts());
         const Bytes ask = B({0x10, 0x04, 1});
         EXPECT_EQ(RunJobOn(printer, ask).replies, B({0x12}));
-        const auto kicked = RunJobOn(printer, B({0x1B, 'p', 0, 25, 250}) + ask + B({0x1D, 'r', 2}));
-        EXPECT_EQ(kicked.replies.at(0), 0x16) << LogText(kicked);
-        if (base.profile == Profile::Common) EXPECT_EQ(kicked.replies.at(1), 0x01);
-        EXPECT_NE(LogText(kicked).find("drawer kick"), std::string::npos);
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        EXPECT_EQ(RunJobOn(printer, ask).replies, B({0x12}));
+        for (const Bytes& kick : {B({0x1B, 'p', 0, 25, 250}), B({0x10, 0x14, 1, 0, 3})}) {
+            const auto kicked = RunJobOn(printer, kick + ask + B({0x1D, 'r', 2}));
+            EXPECT_EQ(kicked.replies.at(0), 0x16) << LogText(kicked);
+            if (base.profile == Profile::Common) EXPECT_EQ(kicked.replies.at(1), 0x01);
+            EXPECT_NE(LogText(kicked).find("drawer kick"), std::string::npos);
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            EXPECT_EQ(RunJobOn(printer, ask).replies, B({0x12}));
+        }
     }
 }
 
@@ -469,5 +471,45 @@ TEST(SimCommonLabels, BlockTextWrapsAndAligns) {
         EXPECT_GE(first.x0, c.left);
         EXPECT_LT(first.x0, c.left + 4);
         EXPECT_LE(first.x1, c.left + 144);
+    }
+}
+
+TEST(SimCommonProfile, PicturesSentInBandsOrChunksComeOutInOnePiece) {
+    // A 48 x 72 picture: a frame and a diagonal.
+    const int w = 48, h = 72;
+    Bitmap picture(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) picture.Set(x, y, x == 0 || y == 0 || x == w - 1 || y == h - 1 || x == y / 2);
+    // Bit-image bands of 24 dots (ESC * 33) with a 24-dot line pitch in
+    // between, then the default pitch again.
+    Bytes bands = B({0x1B, '3', 24});
+    for (int top = 0; top < h; top += 24) {
+        bands = bands + B({0x1B, '*', 33, w, 0});
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k) {
+                int v = 0;
+                for (int bit = 0; bit < 8; ++bit)
+                    if (picture.Get(x, top + k * 8 + bit)) v |= 0x80 >> bit;
+                bands.push_back(static_cast<std::uint8_t>(v));
+            }
+        bands = bands + S("\n");
+    }
+    bands = bands + B({0x1B, '2'});
+    // Raster chunks of 24 rows (GS v 0), one after the other.
+    Bytes chunks;
+    for (int top = 0; top < h; top += 24) {
+        chunks = chunks + B({0x1D, 'v', '0', 0, w / 8, 0, 24, 0});
+        for (int y = top; y < top + 24; ++y)
+            for (int b = 0; b < w / 8; ++b) {
+                int v = 0;
+                for (int bit = 0; bit < 8; ++bit)
+                    if (picture.Get(b * 8 + bit, y)) v |= 0x80 >> bit;
+                chunks.push_back(static_cast<std::uint8_t>(v));
+            }
+    }
+    for (const Bytes& job : {bands, chunks}) {
+        const Bitmap paper = OnlyPage(RunJob(job + S("H\n"), Common()));
+        EXPECT_EQ(Differences(paper, picture, 0, 0), 0);
+        EXPECT_EQ(InkOutside(paper, 0, 0, w, h + 30), 0);
     }
 }
