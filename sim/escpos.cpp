@@ -428,7 +428,7 @@ std::size_t EscPos::Esc(const std::uint8_t* p, std::size_t n, std::size_t off, b
         case 'V':
             return one([&](std::uint8_t v) {
                 const int d = Digit(v);
-                rotation_ = (d == 1) ? 1 : 0;
+                rotation_ = (d == 1 || d == 2) ? 1 : 0;
                 sink_.Log(off, d <= 2, "ESC V " + Num(v) + ": 90 degree rotation " + (rotation_ ? "on" : "off"));
             });
         case '{':

@@ -513,3 +513,17 @@ TEST(SimCommonProfile, PicturesSentInBandsOrChunksComeOutInOnePiece) {
         EXPECT_EQ(InkOutside(paper, 0, 0, w, h + 30), 0);
     }
 }
+
+TEST(SimCommonLabels, CodePagesIncludingUtf8DrawTheSameCharacter) {
+    // "é" as UTF-8, as code page 1252 and as code page 850.
+    auto label = [](const std::string& codepage, const std::string& bytes) {
+        return OnlyPage(RunJob(L("SIZE 40 mm,30 mm") + L("CODEPAGE " + codepage) + L("CLS") +
+                                   L("TEXT 10,10,\"3\",0,1,1,\"" + bytes + "\"") + L("PRINT 1"),
+                               Common()));
+    };
+    const Bitmap utf8 = label("UTF-8", "\xC3\xA9");
+    EXPECT_GT(InkIn(utf8, 10, 10, 16, 24), 10);
+    EXPECT_EQ(utf8.Dots(), label("1252", "\xE9").Dots());
+    EXPECT_EQ(utf8.Dots(), label("850", "\x82").Dots());
+    EXPECT_NE(utf8.Dots(), label("UTF-8", "e").Dots());
+}
