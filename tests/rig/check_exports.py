@@ -22,7 +22,8 @@ for line in open(deffile):
         expected[m.group(1)] = (int(m.group(3)), int(m.group(2)))
 
 # Exports added after the first 69: name -> (ordinal, argument bytes).
-ADDED = {"uniFreeError": (101, 4)}
+ADDED = {"uniFreeError": (101, 4), "CutPaper": (102, 12), "OpenCashDrawer": (103, 16),
+         "uniReadRealTimeStatus": (104, 16), "TSPL_ReadStatus": (105, 12), "uniOpenComEx": (106, 24)}
 
 p = subprocess.run([objdump, "-p", dll], capture_output=True, text=True, check=True).stdout
 errors = []

@@ -69,7 +69,8 @@ const Export kExports[] = {
     {"TSPL_DrawLine", 5, 0}, {"TSPL_DrawRectangle", 6, 0}, {"TSPL_ERASE", 5, 0}, {"TSPL_REVERSE", 5, 0},
     {"TSPL_DrawText", 8, 8 | 128}, {"TSPL_DrawBarCode", 10, 8 | 512}, {"TSPL_DrawQRcode", 10, 8 | 32 | 128 | 256 | 512},
     {"TSPL_DrawBitmap", 7, 64}, {"TSPL_DrawBitmapFromDisk", 5, 16}, {"TSPL_DrawPicFile", 4, 8},
-    {"TSPL_DOWNLOAD", 4, 2 | 8}, {"uniFreeError", 1, 0},
+    {"TSPL_DOWNLOAD", 4, 2 | 8}, {"uniFreeError", 1, 0}, {"CutPaper", 3, 0}, {"OpenCashDrawer", 4, 0},
+    {"uniReadRealTimeStatus", 4, 4 | 8}, {"TSPL_ReadStatus", 3, 2 | 4}, {"uniOpenComEx", 6, 1},
 };
 
 }  // namespace
@@ -78,7 +79,7 @@ TEST(StackBalance, EveryExportRemovesExactlyItsArguments) {
     HMODULE dll = LoadLibraryA("Velmora.dll");
     ASSERT_NE(dll, nullptr);
     static char empty[64] = {};
-    ASSERT_EQ(sizeof kExports / sizeof kExports[0], 70u);
+    ASSERT_EQ(sizeof kExports / sizeof kExports[0], 75u);
     for (const Export &e : kExports) {
         void *f = reinterpret_cast<void *>(GetProcAddress(dll, e.name));
         ASSERT_NE(f, nullptr) << e.name;
