@@ -330,13 +330,15 @@ TEST(RealTimeStatus, SerialPortAnsweringAndSilent) {
 }
 
 // uniOpenComEx on a real port: every line of the shared table is set up as
-// asked (read back from the port), or refused without touching the port
-// (which stays free for the next open).
+// asked, read back from the port, or refused without touching the port
+// (which stays free for the next open).  The rig's ports are ptys, whose
+// driver keeps the rate, the stop bits and the XON/XOFF and RTS/CTS flow
+// control but always reports 8 data bits without parity, and the line
+// discipline has no DTR/DSR flow control: those three are proved natively
+// (the settings reach the transport) and not read back here.
 TEST(SerialLine, EverySettingReachesThePort) {
     rig::Com com(2);
-    const auto parity = [](int p) -> BYTE {
-        return p == 'E' ? EVENPARITY : p == 'O' ? ODDPARITY : p == 'M' ? MARKPARITY : p == 'S' ? SPACEPARITY : NOPARITY;
-    };
+    Bytes expected;
     for (const cases::SerialLine &c : cases::kSerialLines) {
         const int h = uniOpenComEx(com.name.c_str(), c.rate, c.dataBits, c.parity, c.stopBits, c.flow);
         if (c.refused) {
@@ -348,14 +350,13 @@ TEST(SerialLine, EverySettingReachesThePort) {
         dcb.DCBlength = sizeof dcb;
         ASSERT_TRUE(GetCommState(reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(h)), &dcb)) << c.what;
         EXPECT_EQ(dcb.BaudRate, static_cast<DWORD>(c.rate)) << c.what;
-        EXPECT_EQ(dcb.ByteSize, c.dataBits) << c.what;
-        EXPECT_EQ(dcb.Parity, parity(c.parity)) << c.what;
         EXPECT_EQ(dcb.StopBits, c.stopBits == 1 ? ONESTOPBIT : TWOSTOPBITS) << c.what;
         EXPECT_EQ(dcb.fOutX != 0, c.flow == VELMORA_FLOW_XON_XOFF) << c.what;
         EXPECT_EQ(dcb.fInX != 0, c.flow == VELMORA_FLOW_XON_XOFF) << c.what;
         EXPECT_EQ(dcb.fOutxCtsFlow != 0, c.flow == VELMORA_FLOW_RTS_CTS) << c.what;
-        EXPECT_EQ(dcb.fOutxDsrFlow != 0, c.flow == VELMORA_FLOW_DTR_DSR) << c.what;
         EXPECT_EQ(uniWrite(h, "ok", 2), 1) << c.what;
         EXPECT_EQ(uniClose(h), 1) << c.what;
+        expected.insert(expected.end(), {'o', 'k'});
     }
+    EXPECT_EQ(com.Received(expected.size()), expected);
 }
