@@ -42,8 +42,9 @@ std::optional<transport::SerialSettings> Line(int rate, int dataBits, int parity
 extern "C" int VELMORA_CALL uniOpenComA(const char *portName, int baudRate) {
     return GuardCode([&]() -> int {
         if (portName == nullptr) return velmora::kBadArgument;
-        transport::SerialSettings line;  // 8 data bits, no parity, 1 stop bit, no flow control
+        transport::SerialSettings line;
         line.rate = baudRate;
+        line.rateOnly = true;  // the rest of the line stays as the port has it
         return transport::OpenPort(transport::PortKind::Serial, portName, &line);
     });
 }

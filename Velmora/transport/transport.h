@@ -20,12 +20,15 @@ namespace velmora::transport {
 
 enum class PortKind { Serial, Parallel };
 
-// Serial line settings.  The exports of today set the rate alone; the rest
-// keeps its defaults (8 data bits, no parity, 1 stop bit, no flow control).
+// Serial line settings.  uniOpenComA sets the rate alone (`rateOnly`): on
+// Windows every other field of the line keeps what the port had, as that
+// export always did; a POSIX port is put in raw mode with 8 data bits, no
+// parity, 1 stop bit and no flow control.  Otherwise the whole line is set.
 struct SerialSettings {
     enum class Flow { None, XonXoff, RtsCts, DtrDsr };
     int rate = 9600;     // bits per second, applied exactly; the caller's
                          // value unchanged, so 0 or less is refused by the line
+    bool rateOnly = false;
     int dataBits = 8;    // 5..8
     char parity = 'N';   // 'N', 'E', 'O', 'M', 'S'
     int stopBits = 1;    // 1 or 2

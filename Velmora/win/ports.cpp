@@ -54,14 +54,14 @@ bool ApplyLine(DCB &dcb, const SerialSettings &line) {
 
 // The port's current settings, the rate as the settings text "COMn:rate"
 // gives it (or by hand where that text is refused), then the rest of the
-// line.  False when any step fails.
+// line unless the rate alone is asked for.  False when any step fails.
 bool SetUpLine(HANDLE port, const velmora::PortName &name, const SerialSettings &line) {
     char text[velmora::kSettingsTextSize];
     if (!velmora::FormatSerialSettings(name.name, line.rate, text)) return false;
     DCB dcb = {};
     dcb.DCBlength = sizeof dcb;
     return GetCommState(port, &dcb) && (BuildCommDCBA(text, &dcb) || ApplyClassicSettings(dcb, line.rate)) &&
-           ApplyLine(dcb, line) && SetCommState(port, &dcb);
+           (line.rateOnly || ApplyLine(dcb, line)) && SetCommState(port, &dcb);
 }
 
 }  // namespace

@@ -18,7 +18,6 @@
 using cases::B;
 using cases::Bytes;
 using recording::Open;
-using velmora::transport::SerialSettings;
 
 namespace {
 
@@ -30,7 +29,7 @@ const int kOpenFailures[] = {VELMORA_ERR_ARGUMENT, VELMORA_ERR_NOT_CONNECTED, VE
 
 // The port name goes to the transport as the caller wrote it (the
 // transport knows which names its platform takes); the rate goes in the
-// line settings, the rest of the line stays 8N1 without flow control.
+// line settings alone: the rest of the line is the port's own.
 TEST(OpenPort, NameAndRateReachTheTransportUnchanged) {
     for (const auto &c : cases::kPortNames) {
         if (c.name == nullptr) continue;
@@ -44,10 +43,7 @@ TEST(OpenPort, NameAndRateReachTheTransportUnchanged) {
         EXPECT_EQ(open.name, c.name);
         if (serial) {
             EXPECT_EQ(open.serial.rate, 19200);
-            EXPECT_EQ(open.serial.dataBits, 8);
-            EXPECT_EQ(open.serial.parity, 'N');
-            EXPECT_EQ(open.serial.stopBits, 1);
-            EXPECT_EQ(open.serial.flow, SerialSettings::Flow::None);
+            EXPECT_TRUE(open.serial.rateOnly);
         }
         EXPECT_EQ(uniWrite(h, "p", 1), 1);
         EXPECT_EQ(r->Writes(h), std::vector<Bytes>{B("p")});

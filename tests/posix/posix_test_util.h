@@ -1,0 +1,229 @@
+// Fixtures of the POSIX transport tests: temporary trees, pseudo-terminal
+// pairs, FIFOs with a reader, and a child process without privileges.
+// Every wait is bounded.
+#pragma once
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <grp.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testutil {
+
+inline long long NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A directory that is removed with everything in it.
+class TempDir {
+public:
+    // A new directory under /tmp, or (`fixed` given) that directory made
+    // afresh.
+    explicit TempDir(const std::string &fixed = "") {
+        if (!fixed.empty()) {
+            Remove(fixed);
+            path_ = mkdir(fixed.c_str(), 0700) == 0 ? fixed : "";
+            return;
+        }
+        char pattern[] = "/tmp/velmora-posix-XXXXXX";
+        const char *made = mkdtemp(pattern);
+        path_ = made != nullptr ? made : "";
+    }
+    ~TempDir() { Remove(path_); }
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+
+    const std::string &path() const { return path_; }
+    std::string operator/(const std::string &relative) const { return path_ + "/" + relative; }
+
+private:
+    static void Remove(const std::string &path) {
+        if (!path.empty())
+            nftw(path.c_str(), [](const char *p, const struct stat *, int, FTW *) { return remove(p); }, 16,
+                 FTW_DEPTH | FTW_PHYS);
+    }
+    std::string path_;
+};
+
+// Creates every missing directory of `path`.
+inline bool MakeDirs(const std::string &path) {
+    for (std::size_t at = 1; at != std::string::npos;) {
+        at = path.find('/', at + 1);
+        const std::string part = path.substr(0, at);
+        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    }
+    return true;
+}
+
+inline bool WriteFile(const std::string &path, const std::string &text) {
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// Reads what is available on `fd` until `want` bytes came or `boundMs`
+// passed; it looks at least once, so want 0 and bound 0 take what is there
+// already.
+inline std::string ReadFor(int fd, std::size_t want, int boundMs) {
+    std::string got;
+    const long long deadline = NowMs() + boundMs;
+    do {
+        long long left = deadline - NowMs();
+        if (left < 0) left = 0;
+        pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
+        char buffer[65536];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<std::size_t>(n));
+    } while (got.size() < want);
+    return got;
+}
+
+// A pseudo-terminal pair: the test holds the master side; the slave's path
+// is what the library opens.
+class Pty {
+public:
+    Pty() {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) {
+            char name[128];
+            if (ptsname_r(master_, name, sizeof name) == 0) slave_ = name;
+        }
+    }
+    ~Pty() {
+        if (master_ >= 0) close(master_);
+    }
+    Pty(const Pty &) = delete;
+    Pty &operator=(const Pty &) = delete;
+
+    bool ok() const { return master_ >= 0 && !slave_.empty(); }
+    int master() const { return master_; }
+    const std::string &slave() const { return slave_; }
+
+private:
+    int master_ = -1;
+    std::string slave_;
+};
+
+// A FIFO at `path` with the test reading it.
+class FifoReader {
+public:
+    explicit FifoReader(const std::string &path, mode_t mode = 0600) {
+        if (mkfifo(path.c_str(), mode) == 0) fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    ~FifoReader() { Stop(); }
+    FifoReader(const FifoReader &) = delete;
+    FifoReader &operator=(const FifoReader &) = delete;
+    bool ok() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    std::string Take(std::size_t want, int boundMs = 2000) { return ReadFor(fd_, want, boundMs); }
+    void Stop() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// A character device of the test's own at `path`: a null device (reads
+// nothing, takes every byte), open to everyone.  The library locks the
+// nodes it opens, so tests running side by side must not share one
+// (/dev/null itself).  False when this process may not make device nodes.
+inline bool MakeNullDevice(const std::string &path) {
+    if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) return false;
+    return chmod(path.c_str(), 0666) == 0;
+}
+
+// A made-up system: <root>/sys and <root>/dev laid out as the kernel lays
+// out USB printers, in a temporary directory or (made afresh) at `root`.
+class FakeSystem {
+public:
+    explicit FakeSystem(const std::string &root = "") : root_(root) {
+        testutil::MakeDirs(sys() + "/class/usbmisc");
+        testutil::MakeDirs(dev() + "/usb");
+    }
+    const std::string &root() const { return root_.path(); }
+    std::string sys() const { return root_ / "sys"; }
+    std::string dev() const { return root_ / "dev"; }
+    std::string node(int n) const { return dev() + "/usb/lp" + std::to_string(n); }
+
+    // Printer lpN on its own USB device: the attribute texts as sysfs
+    // writes them (nullptr: the attribute is missing).  Its node is a FIFO
+    // the test reads.
+    // Without `node`, the printer is listed but its device is not there.
+    void AddPrinter(int n, const char *vendor, const char *product, const char *interfaces = " 1",
+                    const char *interfaceNumber = "00", bool node = true) {
+        const std::string device = sys() + "/devices/pci0000:00/0000:00:14.0/usb1/1-" + std::to_string(n + 1);
+        const std::string interface = device + "/1-" + std::to_string(n + 1) + ":1." + interfaceNumber;
+        const std::string classDevice = interface + "/usbmisc/lp" + std::to_string(n);
+        testutil::MakeDirs(classDevice);
+        if (vendor != nullptr) testutil::WriteFile(device + "/idVendor", std::string(vendor) + "\n");
+        if (product != nullptr) testutil::WriteFile(device + "/idProduct", std::string(product) + "\n");
+        if (interfaces != nullptr) testutil::WriteFile(device + "/bNumInterfaces", std::string(interfaces) + "\n");
+        testutil::WriteFile(interface + "/bInterfaceNumber", std::string(interfaceNumber) + "\n");
+        testutil::WriteFile(interface + "/bInterfaceClass", "07\n");
+        symlink("../..", (classDevice + "/device").c_str());
+        symlink(classDevice.c_str(), (sys() + "/class/usbmisc/lp" + std::to_string(n)).c_str());
+        readers_.push_back(node ? std::make_unique<FifoReader>(this->node(n)) : nullptr);
+    }
+    FifoReader &reader(int i) { return *readers_.at(static_cast<std::size_t>(i)); }
+
+private:
+    TempDir root_;
+    std::vector<std::unique_ptr<FifoReader>> readers_;
+};
+
+// The number of open descriptors of this process.
+inline int OpenDescriptors() {
+    DIR *dir = opendir("/proc/self/fd");
+    if (dir == nullptr) return -1;
+    int count = 0;
+    while (readdir(dir) != nullptr) ++count;
+    closedir(dir);
+    return count;
+}
+
+// Runs `body` in a child process that holds no privileges (as user and
+// group 65534 when this process runs as root, as itself otherwise) and
+// returns what `body` returned (it must fit -128..127), or 1000 when the
+// child did not end normally.
+inline int RunUnprivileged(const std::function<int()> &body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+        _exit(static_cast<unsigned char>(body()));
+    }
+    if (child < 0) return 1000;
+    int status = 0;
+    const long long deadline = NowMs() + 10000;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (NowMs() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return 1000;
+        }
+        usleep(1000);
+    }
+    if (!WIFEXITED(status)) return 1000;
+    return static_cast<signed char>(WEXITSTATUS(status));
+}
+
+}  // namespace testutil
