@@ -181,11 +181,15 @@ VELMORA_API int VELMORA_CALL uniOpenLpt(const char *portName);
  * @param dataBits  5..8.
  * @param parity    'N' none, 'E' even, 'O' odd, 'M' mark, 'S' space.
  * @param stopBits  1 or 2.
- * @param flow      VELMORA_FLOW_NONE, _XON_XOFF, _RTS_CTS or _DTR_DSR.  With
- *                  no hardware flow control DTR and RTS are held on.
+ * @param flow      VELMORA_FLOW_NONE, _XON_XOFF, _RTS_CTS or _DTR_DSR.  On
+ *                  Windows, DTR and RTS are held on unless they carry the
+ *                  flow control.
  * @returns a printer handle; VELMORA_ERR_ARGUMENT (no name, not a port
  *          name, or a setting outside the lists above: tested before any
- *          device is touched); otherwise as uniOpenComA.
+ *          device is touched); VELMORA_ERR_SERIAL_SETUP also for a line
+ *          the system cannot run (DTR/DSR flow control or mark and space
+ *          parity where the POSIX system has none: Linux has no DTR/DSR
+ *          flow control); otherwise as uniOpenComA.
  */
 VELMORA_API int VELMORA_CALL uniOpenComEx(const char *portName, int baudRate, int dataBits, int parity,
                                           int stopBits, int flow);
@@ -498,7 +502,7 @@ VELMORA_API int VELMORA_CALL OpenCashDrawer(int printer, int connector, int onTi
  *          bits 1 and 4 must be 1: status and flags are left alone);
  *          VELMORA_ERR_ARGUMENT for a request outside 1..4 or a NULL
  *          status (nothing sent); VELMORA_ERR_NOT_CONNECTED when the
- *          request could not be sent.
+ *          request could not be sent or the read failed.
  */
 VELMORA_API int VELMORA_CALL uniReadRealTimeStatus(int printer, int request, unsigned char *status,
                                                    unsigned int *flags);
@@ -594,7 +598,8 @@ VELMORA_API int VELMORA_CALL TSPL_DOWNLOAD(int printer, const char *name, int si
  *                PAUSED (4), PRINTING (5), COVER_OPEN (6), OTHER_ERROR (7).
  * @returns 1 when an answer came; 0 when none came in time;
  *          VELMORA_ERR_ARGUMENT for a NULL status (nothing sent);
- *          VELMORA_ERR_NOT_CONNECTED when the query could not be sent.
+ *          VELMORA_ERR_NOT_CONNECTED when the query could not be sent or
+ *          the read failed.
  */
 VELMORA_API int VELMORA_CALL TSPL_ReadStatus(int printer, unsigned char *status, unsigned int *flags);
 

@@ -68,7 +68,7 @@ TEST(OpenPort, NullNameIsRefusedBeforeAnyOpen) {
 // uniOpenComEx: every setting reaches the transport as given; a setting
 // no line has is refused before any open, with or without a name.
 TEST(OpenPort, FullLineSettings) {
-    using Flow = SerialSettings::Flow;
+    using Flow = velmora::transport::SerialSettings::Flow;
     const Flow flows[] = {Flow::None, Flow::XonXoff, Flow::RtsCts, Flow::DtrDsr};
     for (const cases::SerialLine &c : cases::kSerialLines) {
         recording::Recording r;
@@ -84,6 +84,7 @@ TEST(OpenPort, FullLineSettings) {
         EXPECT_EQ(open.kind, Open::Kind::Serial);
         EXPECT_EQ(open.name, "COM2");
         EXPECT_EQ(open.serial.rate, c.rate) << c.what;
+        EXPECT_FALSE(open.serial.rateOnly) << c.what;
         EXPECT_EQ(open.serial.dataBits, c.dataBits) << c.what;
         EXPECT_EQ(open.serial.parity, c.parity) << c.what;
         EXPECT_EQ(open.serial.stopBits, c.stopBits) << c.what;
