@@ -17,6 +17,8 @@ inline constexpr SerialLine kSerialLines[] = {
     {"7E1 xon/xoff", 19200, 7, 'E', 1, VELMORA_FLOW_XON_XOFF, false},
     {"7O2 rts/cts", 38400, 7, 'O', 2, VELMORA_FLOW_RTS_CTS, false},
     {"8N2 dtr/dsr", 115200, 8, 'N', 2, VELMORA_FLOW_DTR_DSR, false},
+    {"8N1 xon/xoff", 4800, 8, 'N', 1, VELMORA_FLOW_XON_XOFF, false},
+    {"8N2 rts/cts", 38400, 8, 'N', 2, VELMORA_FLOW_RTS_CTS, false},
     {"6 bits mark", 4800, 6, 'M', 1, VELMORA_FLOW_NONE, false},
     {"5 bits space", 2400, 5, 'S', 1, VELMORA_FLOW_NONE, false},
     {"4 data bits", 9600, 4, 'N', 1, VELMORA_FLOW_NONE, true},

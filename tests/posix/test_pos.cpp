@@ -83,10 +83,12 @@ TEST(Library, RealTimeStatusThroughANetworkPrinter) {
 }
 
 // Every line of the shared table on a pseudo-terminal: refused before the
-// terminal is touched, or set up as asked.  A pseudo-terminal keeps the
-// rate, the stop bits and the flow control but always reports 8 data bits
-// without parity, so those two are proved by the native tests only.  A
-// system without DTR/DSR flow control refuses that line.
+// terminal is touched, or set up as asked and read back.  A pseudo-terminal
+// keeps the rate, the stop bits and the flow control but always runs 8 data
+// bits without parity: a line with other data bits or a parity does not
+// take, and the open says so (VELMORA_ERR_SERIAL_SETUP) instead of handing
+// out a port that runs another line.  A system without DTR/DSR flow control
+// refuses that line the same way.
 TEST(Library, SerialLineEverySetting) {
     testutil::Pty pty;
     ASSERT_TRUE(pty.ok());
@@ -101,7 +103,7 @@ TEST(Library, SerialLineEverySetting) {
             EXPECT_EQ(printer, VELMORA_ERR_ARGUMENT) << c.what;
             continue;
         }
-        if (c.flow == VELMORA_FLOW_DTR_DSR && !kDtrDsr) {
+        if ((c.flow == VELMORA_FLOW_DTR_DSR && !kDtrDsr) || c.dataBits != 8 || c.parity != 'N') {
             EXPECT_EQ(printer, VELMORA_ERR_SERIAL_SETUP) << c.what;
             continue;
         }
