@@ -3,6 +3,7 @@
 #include <zint.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "symbols.h"
@@ -18,6 +19,8 @@ constexpr int kDefaultGap = 6;            // 24 + 6 dots = 30 dots per line
 // so a line that never wraps (positions set back again and again) stays
 // the size of one line.
 constexpr std::size_t kMaxLineItems = 256;
+// SkipKnown: a command whose length cannot be told.
+constexpr std::size_t kUnsized = static_cast<std::size_t>(-1);
 // A run of stray control bytes is logged in pieces of at most this many.
 constexpr std::size_t kMaxStrayRun = 4096;
 
@@ -27,11 +30,42 @@ int Digit(std::uint8_t v) { return (v >= '0' && v <= '9') ? v - '0' : v; }
 std::string Num(int v) { return std::to_string(v); }
 
 const char* AlignName(int a) { return a == 1 ? "centre" : a == 2 ? "right" : "left"; }
+
+// Code pages of ESC t n: the printer's number, iconv's name.
+struct CodePage {
+    int n;
+    const char* name;
+};
+constexpr CodePage kCodePages[] = {{0, "CP437"}, {2, "CP850"}, {3, "CP860"},  {4, "CP863"},  {5, "CP865"},
+                                   {16, "CP1252"}, {17, "CP866"}, {18, "CP852"}, {19, "CP858"}};
+
+// International character sets of ESC R n: the characters at
+// 23 24 40 5B 5C 5D 5E 60 7B 7C 7D 7E.
+constexpr std::uint8_t kIntlBytes[12] = {0x23, 0x24, 0x40, 0x5B, 0x5C, 0x5D, 0x5E, 0x60, 0x7B, 0x7C, 0x7D, 0x7E};
+const char32_t* const kIntlSets[] = {
+    U"#$@[\\]^`{|}~",                                   // 0 USA
+    U"#$\u00E0\u00B0\u00E7\u00A7^`\u00E9\u00F9\u00E8\u00A8",     // 1 France
+    U"#$\u00A7\u00C4\u00D6\u00DC^`\u00E4\u00F6\u00FC\u00DF",     // 2 Germany
+    U"\u00A3$@[\\]^`{|}~",                             // 3 UK
+    U"#$@\u00C6\u00D8\u00C5^`\u00E6\u00F8\u00E5~",                 // 4 Denmark I
+    U"#\u00A4\u00C9\u00C4\u00D6\u00C5\u00DC\u00E9\u00E4\u00F6\u00E5\u00FC",  // 5 Sweden
+    U"#$@\u00B0\\\u00E9^\u00F9\u00E0\u00F2\u00E8\u00EC",         // 6 Italy
+    U"\u20A7$@\u00A1\u00D1\u00BF^`\u00A8\u00F1}~",                  // 7 Spain I
+    U"#$@[\u00A5]^`{|}~",                                // 8 Japan
+    U"#\u00A4\u00C9\u00C6\u00D8\u00C5\u00DC\u00E9\u00E6\u00F8\u00E5\u00FC",  // 9 Norway
+    U"#$\u00C9\u00C6\u00D8\u00C5\u00DC\u00E9\u00E6\u00F8\u00E5\u00FC",        // 10 Denmark II
+};
+const char* const kIntlNames[] = {"USA",   "France", "Germany", "UK",     "Denmark I", "Sweden",
+                                  "Italy", "Spain I", "Japan",  "Norway", "Denmark II"};
+
+std::string DoubleByteName(const std::string& table) { return table.empty() ? "GBK" : table; }
 }  // namespace
 
 EscPos::EscPos(Printer& printer, Sink& sink)
-    : printer_(printer), sink_(sink), paper_width_(std::clamp(printer.settings.receipt_width, 8, 4096)),
-      paper_(paper_width_, 0) {
+    : printer_(printer), sink_(sink), common_(printer.settings.profile == Profile::Common),
+      gbk_(std::make_unique<Charset>(DoubleByteName(printer.settings.double_byte))),
+      cp437_(std::make_unique<Charset>("CP437")), dbcs_name_(DoubleByteName(printer.settings.double_byte)),
+      paper_width_(std::clamp(printer.settings.receipt_width, 8, 4096)), paper_(paper_width_, 0) {
     Reset();
 }
 
@@ -46,7 +80,20 @@ void EscPos::Reset() {
     char_space_ = 0;
     tabs_.clear();
     for (int c = 8; c <= 64; c += 8) tabs_.push_back(c);
-    cjk_mode_ = true;
+    cjk_mode_ = !common_ || printer_.settings.double_byte_on;
+    if (codepage_ != 0) cp437_ = std::make_unique<Charset>("CP437");
+    codepage_ = 0;
+    intl_ = 0;
+    font_b_ = false;
+    pitch_ = -1;
+    area_left_ = area_width_ = -1;
+    qr_ecc_ = 1;
+    qr_size_ = 3;
+    qr_data_.clear();
+    pdf_cols_ = pdf_rows_ = 0;
+    pdf_w_ = pdf_h_ = 3;
+    pdf_ecc_ = -1;
+    pdf_data_.clear();
     bar_height_ = 162;
     bar_width_ = 3;
     hri_ = 0;
@@ -54,11 +101,17 @@ void EscPos::Reset() {
 }
 
 int EscPos::AreaLeft() const {
+    if (common_ && (area_left_ >= 0 || area_width_ >= 0)) return std::min(std::max(area_left_, 0), paper_width_ - 8);
     const int left = left_indent_ * kCellW, right = paper_width_ - right_indent_ * kCellW;
     return right - left >= kCellW ? left : 0;
 }
 
 int EscPos::AreaWidth() const {
+    if (common_ && (area_left_ >= 0 || area_width_ >= 0)) {
+        const int left = AreaLeft();
+        const int w = area_width_ >= 0 ? area_width_ : paper_width_;
+        return std::clamp(w, 8, paper_width_ - left);
+    }
     const int left = left_indent_ * kCellW, right = paper_width_ - right_indent_ * kCellW;
     return right - left >= kCellW ? right - left : paper_width_;
 }
@@ -104,7 +157,7 @@ std::size_t EscPos::Step(const std::uint8_t* p, std::size_t n, std::size_t off, 
         if (after_cr && line_.empty()) {
             sink_.Log(off, true, "LF (ends the line the CR printed)");
         } else if (!PrintLine(true)) {
-            Feed(static_cast<long long>(kCellH) * HeightFactor() + line_gap_);
+            Feed(pitch_ >= 0 ? pitch_ : static_cast<long long>(CellH()) * HeightFactor() + line_gap_);
             sink_.Log(off, true, "LF: empty line");
         } else {
             sink_.Log(off, true, "LF: print line");
@@ -115,7 +168,7 @@ std::size_t EscPos::Step(const std::uint8_t* p, std::size_t n, std::size_t off, 
         sink_.Log(off, true, cr_printed_ ? "CR: print line" : "CR");
         return 1;
     case 0x09: {
-        const int step = kCellW + char_space_;
+        const int step = CellW() + char_space_;
         auto stop = std::find_if(tabs_.begin(), tabs_.end(), [&](int c) { return c * step > pen_; });
         if (stop != tabs_.end() && *stop * step <= AreaWidth()) {
             pen_ = *stop * step;
@@ -153,12 +206,31 @@ std::size_t EscPos::Step(const std::uint8_t* p, std::size_t n, std::size_t off, 
         if (p[1] == 0x04 || p[1] == 0x05) {
             if (n < 3) return Short(p, n, off, end);
             if (p[1] == 0x04) {
-                const std::uint8_t answer = printer_.settings.status.RealtimeByte(p[2]);
+                const bool drawer = std::chrono::steady_clock::now() < printer_.memory.drawer_until;
+                const std::uint8_t answer = printer_.settings.status.RealtimeByte(p[2], drawer);
                 sink_.Reply(answer);
                 sink_.Log(off, true, "DLE EOT " + Num(p[2]) + ": real-time status, answered " + Hex(&answer, 1));
             } else {
                 sink_.Log(off, true, "DLE ENQ " + Num(p[2]) + ": real-time request (nothing to do)");
             }
+            return 3;
+        }
+        if (p[1] == 0x14) {
+            // DLE DC4 fn: 1 m t real-time drawer pulse, 2 a b power off.
+            if (n < 3) return Short(p, n, off, end);
+            if (p[2] == 1 || p[2] == 2) {
+                if (n < 5) return Short(p, n, off, end);
+                if (p[2] == 1) {
+                    printer_.memory.drawer_until =
+                        std::chrono::steady_clock::now() + std::chrono::milliseconds(printer_.settings.drawer_ms);
+                    sink_.Log(off, true, "DLE DC4 1 " + Num(p[3]) + " " + Num(p[4]) + ": real-time drawer kick, " +
+                                             Num(p[4] * 100) + " ms");
+                } else {
+                    sink_.Log(off, false, "DLE DC4 2: power off is not carried out");
+                }
+                return 5;
+            }
+            sink_.Log(off, false, "DLE DC4 " + Num(p[2]) + ": not carried out (its length is not known; 3 bytes taken)");
             return 3;
         }
         return Stray(p, n, off, end);
@@ -184,18 +256,27 @@ std::size_t EscPos::Text(const std::uint8_t* p, std::size_t n, std::size_t off, 
     while (i < n) {
         const std::uint8_t b = p[i];
         if (b >= 0x20 && b < 0x7F) {
-            AddChar(b, false);
+            AddChar(intl_ ? International(b) : b, false);
             ++i;
         } else if (b >= 0x80) {
             if (cjk_mode_ && IsDoubleByteLead(b)) {
                 if (i + 1 >= n && !end) break;  // wait for the second byte
+                if (dbcs_name_ == "GB18030" && i + 1 < n && p[i + 1] >= 0x30 && p[i + 1] <= 0x39) {
+                    // A four-byte character.
+                    if (i + 3 >= n && !end) break;
+                    if (i + 3 < n) {
+                        AddChar(gbk_->DecodeOne(p + i, 4), true);
+                        i += 4;
+                        continue;
+                    }
+                }
                 if (i + 1 < n && IsDoubleByteTrail(p[i + 1])) {
-                    AddChar(gbk_.DecodeOne(p + i, 2), true);
+                    AddChar(gbk_->DecodeOne(p + i, 2), true);
                     i += 2;
                     continue;
                 }
             }
-            AddChar(cp437_.DecodeOne(p + i, 1), false);
+            AddChar(cp437_->DecodeOne(p + i, 1), false);
             ++i;
         } else {
             break;
@@ -206,7 +287,8 @@ std::size_t EscPos::Text(const std::uint8_t* p, std::size_t n, std::size_t off, 
 }
 
 void EscPos::AddChar(char32_t cp, bool wide) {
-    const int cw = wide ? kWideW : kCellW;
+    const int cw = wide ? kWideW : CellW();
+    const int kCellH = CellH();
     const Typeface face = wide ? Typeface::Cjk : Typeface::Latin;
     Bitmap cell;
     if (script_ == 1 || script_ == 2) {
@@ -234,6 +316,7 @@ void EscPos::AddChar(char32_t cp, bool wide) {
         item.Draw(cell, 0, 0);
     }
     if (underline_) item.Fill(0, item.Height() - underline_, item.Width(), underline_, true);
+    // (the common set's underline is the same line under the cell)
     if (overline_) item.Fill(0, 0, item.Width(), overline_, true);
     if (highlight_) item.Invert(0, 0, item.Width(), item.Height());
     AddItem(std::move(item));
@@ -284,7 +367,7 @@ bool EscPos::PrintLine(bool gap) {
     }
     line_.clear();
     pen_ = 0;
-    Feed(h + (gap ? line_gap_ : 0));
+    Feed(gap && pitch_ >= 0 ? std::max(h, pitch_) : h + (gap ? line_gap_ : 0));
     return true;
 }
 
@@ -333,6 +416,84 @@ std::size_t EscPos::Esc(const std::uint8_t* p, std::size_t n, std::size_t off, b
     if (n < 2) return Short(p, n, off, end);
     const std::uint8_t c = p[1];
     auto one = [&](auto&& apply) { return OneParameter(p, n, off, end, apply); };
+    if (common_) {
+        switch (c) {
+        case '-':
+            return one([&](std::uint8_t v) {
+                const int d = Digit(v);
+                underline_ = (d == 1 || d == 2) ? d : 0;
+                sink_.Log(off, true, "ESC - " + Num(v) + ": underline " +
+                                         (underline_ ? Num(underline_) + " dot" : std::string("off")));
+            });
+        case 'V':
+            return one([&](std::uint8_t v) {
+                const int d = Digit(v);
+                rotation_ = (d == 1 || d == 2) ? 1 : 0;
+                sink_.Log(off, d <= 2, "ESC V " + Num(v) + ": 90 degree rotation " + (rotation_ ? "on" : "off"));
+            });
+        case '{':
+            return one([&](std::uint8_t v) {
+                upside_down_ = v & 1;
+                sink_.Log(off, true, std::string("ESC { ") + Num(v) + ": upside-down printing " +
+                                         (upside_down_ ? "on" : "off"));
+            });
+        case 'G':
+            return one([&](std::uint8_t v) {
+                emphasized_ = v & 1;
+                sink_.Log(off, true, std::string("ESC G ") + Num(v) + ": double-strike " +
+                                         (emphasized_ ? "on" : "off"));
+            });
+        case 'M':
+            return one([&](std::uint8_t v) {
+                const int d = Digit(v);
+                font_b_ = d == 1;
+                sink_.Log(off, d <= 2, "ESC M " + Num(v) + ": font " + (font_b_ ? "B (9 x 17)" : "A (12 x 24)"));
+            });
+        case '3':
+            return one([&](std::uint8_t v) {
+                pitch_ = v;
+                sink_.Log(off, true, "ESC 3 " + Num(v) + ": line spacing " + Num(v) + " dots");
+            });
+        case '2':
+            pitch_ = -1;
+            line_gap_ = kDefaultGap;
+            sink_.Log(off, true, "ESC 2: default line spacing (30 dots)");
+            return 2;
+        case '\\': {
+            if (n < 4) return Short(p, n, off, end);
+            const int rel = static_cast<std::int16_t>(p[2] | p[3] << 8);
+            const int pos = pen_ + rel;
+            if (pos >= 0 && pos <= AreaWidth()) {
+                pen_ = pos;
+                sink_.Log(off, true, "ESC \\ " + Num(rel) + ": relative position, now " + Num(pos));
+            } else {
+                sink_.Log(off, false, "ESC \\ " + Num(rel) + ": position outside the print area");
+            }
+            return 4;
+        }
+        case '!':
+            return one([&](std::uint8_t v) {
+                font_b_ = v & 0x01;
+                emphasized_ = v & 0x08;
+                double_height_ = v & 0x10;
+                double_width_ = v & 0x20;
+                underline_ = (v & 0x80) ? 1 : 0;
+                sink_.Log(off, true, "ESC ! " + Hex(&v, 1) + ": print mode, font " + (font_b_ ? "B" : "A") +
+                                         (emphasized_ ? " emphasized" : "") + (double_height_ ? " double-height" : "") +
+                                         (double_width_ ? " double-width" : "") + (underline_ ? " underline" : ""));
+            });
+        case 'i': case 'm':
+            Cut(off, std::string("ESC ") + static_cast<char>(c));
+            return 2;
+        case '.': case '1': case 'c': case 'l': case 'Q': case 'U': case 'X': {
+            // Not in the common set with our meaning: passed over by length.
+            const std::size_t size = SkipKnown(p, n, off, end);
+            if (size != kUnsized) return size;
+            break;
+        }
+        default: break;
+        }
+    }
     switch (c) {
     case '@':
         if (!line_.empty()) sink_.Log(off, true, "ESC @: initialise (the unprinted line is dropped)");
@@ -350,7 +511,7 @@ std::size_t EscPos::Esc(const std::uint8_t* p, std::size_t n, std::size_t off, b
     case 'd':
         return one([&](std::uint8_t v) {
             PrintLine(true);
-            Feed(static_cast<long long>(v) * (kCellH + line_gap_));
+            Feed(static_cast<long long>(v) * (pitch_ >= 0 ? pitch_ : kCellH + line_gap_));
             sink_.Log(off, true, "ESC d " + Num(v) + ": feed " + Num(v) + " lines");
         });
     case 'c':
@@ -471,7 +632,13 @@ std::size_t EscPos::Esc(const std::uint8_t* p, std::size_t n, std::size_t off, b
     }
     case 'p': {
         if (n < 5) return Short(p, n, off, end);
-        sink_.Log(off, true, "ESC p: drawer pulse (no drawer attached)");
+        const int pin = Digit(p[2]);
+        printer_.memory.drawer_until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(printer_.settings.drawer_ms);
+        sink_.Log(off, pin <= 1, "ESC p " + Num(p[2]) + " " + Num(p[3]) + " " + Num(p[4]) + ": drawer kick, pin " +
+                                     Num(pin == 1 ? 5 : 2) + ", on " + Num(p[3] * 2) + " ms, off " + Num(p[4] * 2) +
+                                     " ms (the drawer signal reads open for " +
+                                     Num(printer_.settings.drawer_ms) + " ms)");
         return 5;
     }
     case 'S':
@@ -479,14 +646,29 @@ std::size_t EscPos::Esc(const std::uint8_t* p, std::size_t n, std::size_t off, b
         return 2;
     case 'T':
         return one([&](std::uint8_t v) { sink_.Log(off, false, "ESC T " + Num(v) + ": page mode is not emulated"); });
-    case '3': case '=': case 'G': case 'M': case 'R': case 't': case '{': case '%':
+    case 't':
+        return one([&](std::uint8_t v) { SelectCodePage(v, off, "ESC t " + Num(v)); });
+    case 'R':
+        return one([&](std::uint8_t v) {
+            if (v <= 10) {
+                intl_ = v;
+                sink_.Log(off, true, "ESC R " + Num(v) + ": international characters " + kIntlNames[v]);
+            } else {
+                intl_ = 0;
+                sink_.Log(off, false, "ESC R " + Num(v) + ": international set not drawn (USA)");
+            }
+        });
+    case '3': case '=': case 'G': case 'M': case '{': case '%':
         return one([&](std::uint8_t v) {
             sink_.Log(off, false, std::string("ESC ") + static_cast<char>(c) + " " + Num(v) +
                                       ": not part of this printer's command set");
         });
-    default:
-        sink_.Log(off, false, "unknown command ESC " + Hex(p + 1, 1));
+    default: {
+        const std::size_t size = SkipKnown(p, n, off, end);
+        if (size != kUnsized) return size;
+        sink_.Log(off, false, "unknown command ESC " + Hex(p + 1, 1) + " (its length is not known; 2 bytes taken)");
         return 2;
+    }
     }
 }
 
@@ -522,8 +704,30 @@ std::size_t EscPos::Gs(const std::uint8_t* p, std::size_t n, std::size_t off, bo
     if (n < 2) return Short(p, n, off, end);
     const std::uint8_t c = p[1];
     auto one = [&](auto&& apply) { return OneParameter(p, n, off, end, apply); };
+    if (common_) {
+        switch (c) {
+        case 'W': case 'L': {
+            if (n < 4) return Short(p, n, off, end);
+            const int v = p[2] | p[3] << 8;
+            PrintLine(true);
+            if (c == 'L') area_left_ = std::min(v, paper_width_ - 8);
+            else area_width_ = v;
+            sink_.Log(off, true, std::string("GS ") + static_cast<char>(c) + " " + Num(v) + ": print area " +
+                                     (c == 'L' ? "left margin " : "width ") + Num(v) + " dots");
+            return 4;
+        }
+        case 'f':
+            return one([&](std::uint8_t v) {
+                sink_.Log(off, true, "GS f " + Num(v) + ": barcode text font (drawn in font A)");
+            });
+        default: break;
+        }
+    }
     switch (c) {
     case 'v': return Raster(p, n, off, end);
+    case '8':
+        if (n < 3) return Short(p, n, off, end);
+        return Function(p, n, off, end);
     case '*':
     case '/': return Logo(p, n, off, end);
     case 'k': return BarcodeCommand(p, n, off, end);
@@ -570,25 +774,38 @@ std::size_t EscPos::Gs(const std::uint8_t* p, std::size_t n, std::size_t off, bo
     case 'V': {
         if (n < 3) return Short(p, n, off, end);
         const int m = p[2];
-        if (m == 65 || m == 66) {
+        if (m == 65 || m == 66 || m == 97 || m == 98 || m == 103 || m == 104) {
             if (n < 4) return Short(p, n, off, end);
             PrintLine(true);
             Feed(p[3]);
-            sink_.Log(off, true, "GS V " + Num(m) + " " + Num(p[3]) + ": feed and cut");
+            Cut(off, "GS V " + Num(m) + " " + Num(p[3]) + ": feed " + Num(p[3]) + " dots and " +
+                         (m & 1 ? "cut" : "partial cut"));
             return 4;
         }
-        PrintLine(true);
-        sink_.Log(off, true, "GS V " + Num(m) + ": cut");
+        const int d = Digit(static_cast<std::uint8_t>(m));
+        Cut(off, "GS V " + Num(m) + ": " + (d == 0 ? "cut" : "partial cut"));
         return 3;
     }
     case 'r': {
         if (n < 3) return Short(p, n, off, end);
-        const std::uint8_t answer = printer_.settings.status.RealtimeByte(4);
+        // 1 (49): paper sensor, bits 0-1 near end, bits 2-3 paper out;
+        // 2 (50): drawer, bit 0 the drawer signal.
+        const int which = Digit(p[2]);
+        const bool drawer = std::chrono::steady_clock::now() < printer_.memory.drawer_until;
+        std::uint8_t answer = printer_.settings.status.RealtimeByte(4);
+        if (common_) {
+            const Status& st = printer_.settings.status;
+            if (st.raw >= 0) answer = static_cast<std::uint8_t>(st.raw);
+            else if (which == 2) answer = drawer ? 1 : 0;
+            else answer = (st.paper_near_end ? 0x03 : 0) | (st.paper_out ? 0x0C : 0);
+        }
         sink_.Reply(answer);
         sink_.Log(off, true, "GS r " + Num(p[2]) + ": status, answered " + Hex(&answer, 1));
         return 3;
     }
     case '(': {
+        if (n < 3) return Short(p, n, off, end);
+        if (common_ && (p[2] == 'k' || p[2] == 'L')) return Function(p, n, off, end);
         // GS ( x pL pH data: the generic function frame; skipped whole.
         if (n < 5) return Short(p, n, off, end);
         const std::size_t size = 5 + (p[3] | static_cast<std::size_t>(p[4]) << 8);
@@ -602,15 +819,21 @@ std::size_t EscPos::Gs(const std::uint8_t* p, std::size_t n, std::size_t off, bo
         if (n < 4) return Short(p, n, off, end);
         sink_.Log(off, false, std::string("GS ") + static_cast<char>(c) + ": not part of this printer's command set");
         return 4;
-    case 'a': case 'f': case 'I': case 'b':
+    case 'a':
+        return one([&](std::uint8_t v) {
+            sink_.Log(off, true, "GS a " + Num(v) + ": automatic status back noted (answers only when asked)");
+        });
+    case 'f': case 'I': case 'b':
         return one([&](std::uint8_t v) {
             sink_.Log(off, false, std::string("GS ") + static_cast<char>(c) + " " + Num(v) +
                                       ": not part of this printer's command set");
         });
-    default:
-        sink_.Log(off, false, "unknown command GS " + Hex(p + 1, 1));
-        return 2;
+    default: break;
     }
+    const std::size_t size = SkipKnown(p, n, off, end);
+    if (size != kUnsized) return size;
+    sink_.Log(off, false, "unknown command GS " + Hex(p + 1, 1) + " (its length is not known; 2 bytes taken)");
+    return 2;
 }
 
 std::size_t EscPos::Raster(const std::uint8_t* p, std::size_t n, std::size_t off, bool end) {
@@ -860,12 +1083,29 @@ std::size_t EscPos::Fs(const std::uint8_t* p, std::size_t n, std::size_t off, bo
         });
     case '&':
         cjk_mode_ = true;
-        sink_.Log(off, true, "FS &: double-byte characters on");
+        sink_.Log(off, true, "FS &: double-byte characters on (" + dbcs_name_ + ")");
         return 2;
     case '.':
         cjk_mode_ = false;
         sink_.Log(off, true, "FS .: double-byte characters off");
         return 2;
+    case 'C':
+        return one([&](std::uint8_t v) {
+            sink_.Log(off, true, "FS C " + Num(v) + ": double-byte code system (characters read as " + dbcs_name_ +
+                                     ")");
+        });
+    case '(': {
+        if (n < 5) return Short(p, n, off, end);
+        const std::size_t size = 5 + (p[3] | static_cast<std::size_t>(p[4]) << 8);
+        if (size - 5 > printer_.settings.max_command_bytes) return Oversized(off, "FS (", size);
+        if (n < size) return end ? Short(p, n, off, end) : 0;
+        if (p[2] == 'A')
+            sink_.Log(off, true, "FS ( A: double-byte font selection (drawn with the " + dbcs_name_ + " font)");
+        else
+            sink_.Log(off, false, std::string("FS ( ") + static_cast<char>(p[2] >= 0x20 && p[2] < 0x7F ? p[2] : '?') +
+                                      ": function not carried out");
+        return size;
+    }
     case '!': case '-': case 'W':
         return one([&](std::uint8_t v) {
             sink_.Log(off, false, std::string("FS ") + static_cast<char>(c) + " " + Num(v) +
@@ -875,10 +1115,254 @@ std::size_t EscPos::Fs(const std::uint8_t* p, std::size_t n, std::size_t off, bo
         if (n < 4) return Short(p, n, off, end);
         sink_.Log(off, false, std::string("FS ") + static_cast<char>(c) + ": not part of this printer's command set");
         return 4;
-    default:
-        sink_.Log(off, false, "unknown command FS " + Hex(p + 1, 1));
-        return 2;
+    default: break;
     }
+    const std::size_t size = SkipKnown(p, n, off, end);
+    if (size != kUnsized) return size;
+    sink_.Log(off, false, "unknown command FS " + Hex(p + 1, 1) + " (its length is not known; 2 bytes taken)");
+    return 2;
+}
+
+std::size_t EscPos::SkipKnown(const std::uint8_t* p, std::size_t n, std::size_t off, bool end) {
+    // Lengths of the commands of the common set, whole, command bytes
+    // included (0: not fixed or not known).
+    auto fixed = [](std::uint8_t lead, std::uint8_t c) -> std::size_t {
+        switch (lead) {
+        case ESC:
+            switch (c) {
+            case '<': case 'L': case 'S': case 0x0C: case 'i': case 'm': case '2': case '@': return 2;
+            case ' ': case '!': case '%': case '-': case '.': case '1': case '3': case '=': case '?': case 'E':
+            case 'G': case 'J': case 'K': case 'M': case 'R': case 'T': case 'U': case 'V': case 'a': case 'd':
+            case 'e': case 'l': case 'Q': case 'r': case 't': case 'u': case '{': case 'I': return 3;
+            case '$': case '\\': case 'c': case 'B': case 'X': return 4;
+            case 'p': return 5;
+            case 'W': return 10;
+            default: return 0;
+            }
+        case GS:
+            switch (c) {
+            case ':': case 'c': return 2;
+            case '!': case 'B': case 'H': case 'I': case 'T': case 'a': case 'b': case 'f': case 'h': case 'r':
+            case 'w': case 'j': case 'E': case 'W' + 0x100: return 3;
+            case 'L': case 'W': case '$': case '\\': case 'P': return 4;
+            case '^': case 'z': return 5;
+            default: return 0;
+            }
+        case FS:
+            switch (c) {
+            case '&': case '.': return 2;
+            case '!': case '-': case 'W': case 'C': case 'I': case 'r': return 3;
+            case 'S': case 'p': case '?': return 4;
+            case '2': return 76;
+            default: return 0;
+            }
+        default: return 0;
+        }
+    };
+    const std::size_t size = fixed(p[0], p[1]);
+    const std::string name = std::string(p[0] == ESC ? "ESC " : p[0] == GS ? "GS " : "FS ") +
+                             (p[1] > 0x20 && p[1] < 0x7F ? std::string(1, static_cast<char>(p[1])) : Hex(p + 1, 1));
+    if (size == 0) return kUnsized;
+    if (n < size) return Short(p, n, off, end);
+    sink_.Log(off, false, name + " (" + Hex(p + 2, size - 2) + "): not carried out, " + Num(static_cast<int>(size)) +
+                              " bytes passed over");
+    return size;
+}
+
+void EscPos::Cut(std::size_t off, const std::string& what) {
+    PrintLine(true);
+    if (!printed_) {
+        sink_.Log(off, true, what + " (nothing printed to cut)");
+        return;
+    }
+    // A dashed line across the paper where the knife went.
+    Feed(4);
+    Bitmap mark(paper_width_, 2);
+    for (int x = 0; x < paper_width_; x += 12) mark.Fill(x, 0, std::min(6, paper_width_ - x), 2, true);
+    Put(mark, 0);
+    Feed(2);
+    Page page;
+    page.kind = Page::Kind::Receipt;
+    page.image = std::move(paper_);
+    paper_ = Bitmap(paper_width_, 0);
+    y_ = 0;
+    printed_ = false;
+    capped_ = false;
+    sink_.Emit(std::move(page));
+    sink_.Log(off, true, what + ": the receipt ends here, the next one starts a new picture");
+}
+
+void EscPos::SelectCodePage(int n, std::size_t off, const std::string& name) {
+    for (const CodePage& cp : kCodePages)
+        if (cp.n == n) {
+            if (codepage_ != n) cp437_ = std::make_unique<Charset>(cp.name);
+            codepage_ = n;
+            sink_.Log(off, true, name + ": code page " + std::string(cp.name + 2));
+            return;
+        }
+    sink_.Log(off, false, name + ": code page not drawn (" + std::string(cp437_->Name()) + " kept)");
+}
+
+char32_t EscPos::International(std::uint8_t b) const {
+    for (int i = 0; i < 12; ++i)
+        if (kIntlBytes[i] == b) return kIntlSets[intl_][i];
+    return b;
+}
+
+std::size_t EscPos::Function(const std::uint8_t* p, std::size_t n, std::size_t off, bool end) {
+    // GS ( k / GS ( L pL pH data, GS 8 L p1 p2 p3 p4 data.
+    const bool wide = p[1] == '8';
+    const std::size_t head = wide ? 7 : 5;
+    if (n < head) return Short(p, n, off, end);
+    const std::size_t len = wide ? (p[3] | static_cast<std::size_t>(p[4]) << 8 | static_cast<std::size_t>(p[5]) << 16 |
+                                    static_cast<std::size_t>(p[6]) << 24)
+                                 : (p[3] | static_cast<std::size_t>(p[4]) << 8);
+    const std::string name = std::string(wide ? "GS 8 " : "GS ( ") + static_cast<char>(p[2]);
+    if (len > printer_.settings.max_command_bytes) return Oversized(off, name, head + len);
+    if (n < head + len) return end ? Short(p, n, off, end) : 0;
+    if (common_ && p[2] == 'k' && !wide) Symbol2d(p + head, len, off);
+    else if (common_ && p[2] == 'L') Graphics(p + head, len, off, name);
+    else sink_.Log(off, false, name + ": function not carried out, " + std::to_string(head + len) + " bytes passed over");
+    return head + len;
+}
+
+void EscPos::Symbol2d(const std::uint8_t* f, std::size_t len, std::size_t off) {
+    // cn fn [parameters]: cn 49 QR code, 48 PDF417.
+    if (len < 2) {
+        sink_.Log(off, false, "GS ( k: too short");
+        return;
+    }
+    const int cn = f[0], fn = f[1];
+    const int arg = len >= 3 ? f[2] : -1;
+    const std::string name = "GS ( k " + std::string(cn == 49 ? "QR" : cn == 48 ? "PDF417" : "cn " + Num(cn)) +
+                             " fn " + Num(fn);
+    if (cn == 49) {
+        switch (fn) {
+        case 65: sink_.Log(off, true, name + ": model (drawn as model 2)"); return;
+        case 67:
+            if (arg >= 1 && arg <= 16) qr_size_ = arg;
+            sink_.Log(off, arg >= 1 && arg <= 16, name + ": module size " + Num(qr_size_) + " dots");
+            return;
+        case 69:
+            if (arg >= 48 && arg <= 51) qr_ecc_ = arg - 48 + 1;
+            sink_.Log(off, arg >= 48 && arg <= 51, name + ": error correction " + std::string(1, "LMQH"[qr_ecc_ - 1]));
+            return;
+        case 80:
+            qr_data_.assign(reinterpret_cast<const char*>(f) + std::min<std::size_t>(3, len),
+                            len - std::min<std::size_t>(3, len));
+            sink_.Log(off, true, name + ": store " + Num(static_cast<int>(qr_data_.size())) + " bytes");
+            return;
+        case 81: {
+            MatrixSymbol symbol = EncodeQr(qr_data_, qr_ecc_, 0);
+            if (!symbol.ok) {
+                sink_.Log(off, false, name + ": print: " + symbol.error);
+                return;
+            }
+            Bitmap dots = RenderMatrix(symbol, qr_size_);
+            if (dots.Width() > AreaWidth()) {
+                sink_.Log(off, false, name + ": QR code of " + Num(dots.Width()) + " dots does not fit the print area");
+                return;
+            }
+            Block(dots, off);
+            sink_.Log(off, true, name + ": print QR code \"" + Printable(qr_data_) + "\", " + Num(symbol.size) +
+                                     " modules of " + Num(qr_size_) + " dots");
+            return;
+        }
+        default: sink_.Log(off, false, name + ": not carried out"); return;
+        }
+    }
+    if (cn == 48) {
+        switch (fn) {
+        case 65: pdf_cols_ = std::clamp(arg, 0, 30); sink_.Log(off, true, name + ": columns " + Num(pdf_cols_)); return;
+        case 66: pdf_rows_ = arg; sink_.Log(off, true, name + ": rows " + Num(arg) + " (chosen by the encoder)"); return;
+        case 67:
+            if (arg >= 1 && arg <= 8) pdf_w_ = arg;
+            sink_.Log(off, arg >= 1 && arg <= 8, name + ": module width " + Num(pdf_w_) + " dots");
+            return;
+        case 68:
+            if (arg >= 2 && arg <= 8) pdf_h_ = arg;
+            sink_.Log(off, arg >= 2 && arg <= 8, name + ": row height " + Num(pdf_h_) + " x module width");
+            return;
+        case 69:
+            if (len >= 4 && f[2] == 48 && f[3] >= 48 && f[3] <= 56) pdf_ecc_ = f[3] - 48;
+            sink_.Log(off, true, name + ": error correction " + (pdf_ecc_ >= 0 ? "level " + Num(pdf_ecc_) : "by ratio"));
+            return;
+        case 70: sink_.Log(off, true, name + ": standard symbol"); return;
+        case 80:
+            pdf_data_.assign(reinterpret_cast<const char*>(f) + std::min<std::size_t>(3, len),
+                             len - std::min<std::size_t>(3, len));
+            sink_.Log(off, true, name + ": store " + Num(static_cast<int>(pdf_data_.size())) + " bytes");
+            return;
+        case 81: {
+            LinearSymbol symbol = EncodePdf417(pdf_data_, pdf_cols_, pdf_ecc_);
+            if (!symbol.ok) {
+                sink_.Log(off, false, name + ": print: " + symbol.error);
+                return;
+            }
+            const int rows = static_cast<int>(symbol.rows.size());
+            Bitmap bars = RenderBars(symbol, pdf_w_, pdf_w_, false, rows * pdf_w_ * pdf_h_);
+            if (bars.Width() > AreaWidth()) {
+                sink_.Log(off, false, name + ": PDF417 of " + Num(bars.Width()) + " dots does not fit the print area");
+                return;
+            }
+            Block(bars, off);
+            sink_.Log(off, true, name + ": print PDF417 \"" + Printable(pdf_data_) + "\", " + Num(rows) + " rows");
+            return;
+        }
+        default: sink_.Log(off, false, name + ": not carried out"); return;
+        }
+    }
+    sink_.Log(off, false, name + ": symbol not carried out");
+}
+
+void EscPos::Graphics(const std::uint8_t* f, std::size_t len, std::size_t off, const std::string& name) {
+    // m fn ...: fn 112 stores raster graphics in the print buffer, fn 50
+    // prints them.
+    if (len < 2) {
+        sink_.Log(off, false, name + ": too short");
+        return;
+    }
+    const int fn = f[1];
+    if (fn == 112) {
+        if (len < 10) {
+            sink_.Log(off, false, name + " fn 112: too short");
+            return;
+        }
+        const int bx = f[3] == 2 ? 2 : 1, by = f[4] == 2 ? 2 : 1, colour = f[5];
+        const int w = f[6] | f[7] << 8, h = f[8] | f[9] << 8;
+        const std::size_t row = (static_cast<std::size_t>(w) + 7) / 8;
+        if (w == 0 || h == 0 || row * h > len - 10) {
+            sink_.Log(off, false, name + " fn 112: " + Num(w) + " x " + Num(h) + " dots do not match the data");
+            return;
+        }
+        if (colour != 49) {
+            sink_.Log(off, true, name + " fn 112: colour " + Num(colour) + " graphics not drawn (one colour paper)");
+            return;
+        }
+        const int shown_w = std::min(w, paper_width_ / bx + 8);
+        const int shown_h = std::min(h, printer_.settings.max_receipt_rows / by + 1);
+        Bitmap g(shown_w, shown_h);
+        for (int y = 0; y < shown_h; ++y)
+            for (int x = 0; x < shown_w; ++x)
+                if (f[10 + static_cast<std::size_t>(y) * row + x / 8] & (0x80 >> (x % 8))) g.Set(x, y, true);
+        printer_.memory.buffer_graphics = g.Scaled(bx, by);
+        printer_.memory.has_buffer_graphics = true;
+        sink_.Log(off, true, name + " fn 112: store graphics " + Num(w) + " x " + Num(h) + " dots");
+        return;
+    }
+    if (fn == 50 || fn == 2) {
+        if (!printer_.memory.has_buffer_graphics) {
+            sink_.Log(off, false, name + " fn 50: no stored graphics to print");
+            return;
+        }
+        const Bitmap g = std::move(printer_.memory.buffer_graphics);
+        printer_.memory.has_buffer_graphics = false;
+        printer_.memory.buffer_graphics = Bitmap();
+        Block(g.Cropped(0, 0, std::min(g.Width(), paper_width_), g.Height()), off);
+        sink_.Log(off, true, name + " fn 50: print stored graphics " + Num(g.Width()) + " x " + Num(g.Height()) + " dots");
+        return;
+    }
+    sink_.Log(off, false, name + " fn " + Num(fn) + ": not carried out");
 }
 
 void EscPos::Finish(std::size_t offset) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,17 @@ private:
     std::size_t Raster(const std::uint8_t* p, std::size_t n, std::size_t off, bool end);
     std::size_t Logo(const std::uint8_t* p, std::size_t n, std::size_t off, bool end);
     std::size_t BarcodeCommand(const std::uint8_t* p, std::size_t n, std::size_t off, bool end);
+    // GS ( x and GS 8 x: functions with a declared length.
+    std::size_t Function(const std::uint8_t* p, std::size_t n, std::size_t off, bool end);
+    void Symbol2d(const std::uint8_t* f, std::size_t len, std::size_t off);
+    void Graphics(const std::uint8_t* f, std::size_t len, std::size_t off, const std::string& name);
+    // A command of the common set this printer does not carry out, passed
+    // over by its length; 0 when its length cannot be told.
+    std::size_t SkipKnown(const std::uint8_t* p, std::size_t n, std::size_t off, bool end);
+    // Ends the receipt picture at a cut: a dashed line, then a new picture.
+    void Cut(std::size_t off, const std::string& what);
+    void SelectCodePage(int n, std::size_t off, const std::string& name);
+    char32_t International(std::uint8_t b) const;
     // An incomplete command: 0 (wait) unless `end`, then logged and dropped.
     std::size_t Short(const std::uint8_t* p, std::size_t n, std::size_t off, bool end);
     // A three-byte command (two command bytes, one parameter): hands the
@@ -72,10 +84,24 @@ private:
     int WidthFactor() const;
     int HeightFactor() const;
 
+    int CellW() const { return font_b_ ? 9 : 12; }
+    int CellH() const { return font_b_ ? 17 : 24; }
+
     Printer& printer_;
     Sink& sink_;
-    Charset gbk_{"GBK"};
-    Charset cp437_{"CP437"};
+    const bool common_;
+    std::unique_ptr<Charset> gbk_;      // the double-byte table
+    std::unique_ptr<Charset> cp437_;    // the code page of bytes 80..FF
+    std::string dbcs_name_;
+    int codepage_ = 0;
+    int intl_ = 0;
+    bool font_b_ = false;
+    int pitch_ = -1;                    // ESC 3: dots from line to line (-1: 24 + 6)
+    int area_left_ = -1, area_width_ = -1;  // GS L, GS W of the common set
+    int qr_ecc_ = 1, qr_size_ = 3;
+    std::string qr_data_;
+    int pdf_cols_ = 0, pdf_rows_ = 0, pdf_w_ = 3, pdf_h_ = 3, pdf_ecc_ = -1;
+    std::string pdf_data_;
     const int paper_width_;
 
     Bitmap paper_;

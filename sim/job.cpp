@@ -117,6 +117,12 @@ bool Job::Decide(bool end) {
         language = d == Detected::Tspl ? Language::Tspl : Language::EscPos;
     }
     out_.language = language;
+    const Settings& st = printer_.settings;
+    if (language == Language::Tspl)
+        out_.setup = std::string("commands: label; characters: CODEPAGE ") + printer_.memory.label.codepage;
+    else
+        out_.setup = std::string("commands: ") + ProfileName(st.profile) + "; characters: CP437, double-byte " +
+                     st.double_byte + (st.profile == Profile::Own || st.double_byte_on ? " on" : " off until FS &");
     if (language == Language::Tspl)
         interpreter_ = std::make_unique<Tspl>(printer_, sink_);
     else

@@ -33,6 +33,10 @@ const char kUsage[] =
     "                      label-0001-1.png ..., job-0001.log\n"
     "  --width DOTS        receipt paper width: 576 (default, 80 mm) or 384 (58 mm)\n"
     "  --lang L            auto (default: told by how a job starts), escpos or tspl\n"
+    "  --profile P         receipt command set: own (default, this kit's) or common (what\n"
+    "                      widely used clients send); named in every job log\n"
+    "  --double-byte T     double-byte characters: gbk (default), gb18030 or big5; with the\n"
+    "                      common profile also turns them on from the start of a job\n"
     "  --status S          what status requests answer: ready (default), or a comma list of\n"
     "                      paper-out, paper-near-end, cover-open, paper-jam, ribbon-out, paused,\n"
     "                      or a byte (0x0C) both languages answer.\n"
@@ -122,6 +126,20 @@ int main(int argc, char** argv) {
             else if (l == "escpos") settings.language = Language::EscPos;
             else if (l == "tspl") settings.language = Language::Tspl;
             else return Usage("--lang needs auto, escpos or tspl");
+        } else if (a == "--profile") {
+            if (!(v = value("--profile"))) return Usage("--profile needs own or common");
+            const std::string pr = v;
+            if (pr == "own") settings.profile = Profile::Own;
+            else if (pr == "common") settings.profile = Profile::Common;
+            else return Usage("--profile needs own or common");
+        } else if (a == "--double-byte") {
+            if (!(v = value("--double-byte"))) return Usage("--double-byte needs gbk, gb18030 or big5");
+            const std::string t = v;
+            if (t == "gbk") settings.double_byte = "GBK";
+            else if (t == "gb18030") settings.double_byte = "GB18030";
+            else if (t == "big5") settings.double_byte = "BIG5";
+            else return Usage("--double-byte needs gbk, gb18030 or big5");
+            settings.double_byte_on = true;
         } else if (a == "--status") {
             if (!(v = value("--status")) || !ParseStatus(v, settings.status))
                 return Usage("--status needs ready, paper-out, ... or a byte");

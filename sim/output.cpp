@@ -104,6 +104,7 @@ WrittenJob OutputDir::EndJob(const JobOutput& out) {
     std::ofstream log(written.log, std::ios::trunc);
     log << "# job " << job_ << ": " << LanguageName(out.language) << ", " << out.bytes << " bytes, "
         << out.skipped << " skipped\n";
+    if (!out.setup.empty()) log << "# " << out.setup << '\n';
     for (const std::string& line : out.log) log << line << '\n';
     for (const std::string& line : notes_) log << line << '\n';
     for (const std::string& p : written.pngs) log << "# wrote " << p << '\n';

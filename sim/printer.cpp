@@ -5,6 +5,8 @@
 
 namespace velmora::sim {
 
+const char* ProfileName(Profile profile) { return profile == Profile::Common ? "common" : "own"; }
+
 const char* LanguageName(Language language) {
     switch (language) {
     case Language::EscPos: return "escpos";
@@ -34,12 +36,12 @@ std::uint8_t Status::TsplByte() const {
     return b;
 }
 
-std::uint8_t Status::RealtimeByte(int n) const {
+std::uint8_t Status::RealtimeByte(int n, bool drawer_open) const {
     if (raw >= 0) return static_cast<std::uint8_t>(raw);
     std::uint8_t b = 0x12;  // bits 1 and 4 are always set
     const bool offline = paper_out || cover_open || paper_jam || paused;
     switch (n) {
-    case 1: if (offline) b |= 0x08; break;
+    case 1: if (offline) b |= 0x08; if (drawer_open) b |= 0x04; break;
     case 2: if (cover_open) b |= 0x04; if (paper_out) b |= 0x20; if (paper_jam) b |= 0x40; break;
     case 3: if (paper_jam) b |= 0x08; break;
     case 4: if (paper_near_end) b |= 0x0C; if (paper_out) b |= 0x60; break;

@@ -18,6 +18,13 @@ namespace velmora::sim {
 enum class Language { Auto, EscPos, Tspl };
 const char* LanguageName(Language language);
 
+// Which receipt command set the printer follows: this kit's own (the
+// default) or the common one widely used clients send.  Where the two
+// give one command different meanings (ESC - , ESC V, GS W, ...) the
+// profile decides; commands only one of them has work in both.
+enum class Profile { Own, Common };
+const char* ProfileName(Profile profile);
+
 // The condition the status answers report.  `raw` >= 0 replaces both
 // answers by that byte.
 struct Status {
@@ -35,8 +42,13 @@ struct Status {
     // Answer to the label status query (<ESC>!?): bit 0 head/cover open,
     // bit 1 paper jam, bit 2 paper out, bit 3 ribbon out, bit 4 paused.
     std::uint8_t TsplByte() const;
-    // Real-time status (DLE EOT n, n = 1..4) in the common ESC/POS layout.
-    std::uint8_t RealtimeByte(int n) const;
+    // Real-time status (DLE EOT n, n = 1..4) in the common ESC/POS layout:
+    // bits 1 and 4 always set; n 1: bit 2 drawer signal, bit 3 offline;
+    // n 2: bit 2 cover open, bit 3 paper fed by button (never), bit 5
+    // paper out, bit 6 an error; n 3: bit 3 cutter error (jam), bits 5
+    // and 6 (unrecoverable, auto-recoverable) never; n 4: bits 2-3 paper
+    // near end, bits 5-6 paper out.
+    std::uint8_t RealtimeByte(int n, bool drawer_open = false) const;
 };
 
 // Parses "ready", a comma-separated list of "paper-out", "paper-near-end",
@@ -47,6 +59,14 @@ bool ParseStatus(const std::string& text, Status& out);
 struct Settings {
     int receipt_width = 576;           // dots: 576 (80 mm paper) or 384 (58 mm)
     Language language = Language::Auto;
+    Profile profile = Profile::Own;
+    // The double-byte table of the receipt printer (an iconv name: GBK,
+    // GB18030 or BIG5).  With the common profile, giving it (--double-byte)
+    // turns double-byte characters on from the start of every job.
+    std::string double_byte = "GBK";
+    bool double_byte_on = false;
+    // How long a drawer kick shows in the drawer bit of the status answers.
+    int drawer_ms = 1000;
     Status status;
     int label_pitch = 240;             // dots from one label to the next (ESC i)
     int max_receipt_rows = 40000;      // 5 m of paper; further rows are dropped
@@ -82,6 +102,11 @@ struct Memory {
     Bitmap logo;                                // downloaded bit image (GS *)
     std::map<std::string, std::string> files;   // files stored by DOWNLOAD
     LabelSetup label;
+    // Until when the drawer signal reads "open" after a drawer kick.
+    std::chrono::steady_clock::time_point drawer_until{};
+    // Graphics stored in the print buffer (GS ( L function 112).
+    bool has_buffer_graphics = false;
+    Bitmap buffer_graphics;
 
     // Bytes the stored files take, names included.
     std::size_t StoredBytes() const;
@@ -93,7 +118,11 @@ struct Memory {
 
 class Printer {
 public:
-    Printer(const Settings& settings, Fonts& fonts) : settings(settings), fonts(fonts) {}
+    Printer(const Settings& settings, Fonts& fonts) : settings(settings), fonts(fonts) {
+        // With the common profile a label whose job sets no DIRECTION
+        // reads upright in the picture.
+        if (settings.profile == Profile::Common) memory.label.direction = 1;
+    }
     Settings settings;
     Fonts& fonts;
     Memory memory;
@@ -112,6 +141,7 @@ struct JobOutput {
     std::vector<Page> pages;
     std::vector<std::uint8_t> replies; // bytes answered to the host
     std::size_t bytes = 0;             // job length
+    std::string setup;                 // command set and character tables, for the log header
 };
 
 // Takes every page as soon as it is printed (to write it out), so that a

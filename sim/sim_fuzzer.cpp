@@ -1,6 +1,8 @@
 // libFuzzer target for the virtual printer's parsers.  The first input
 // byte chooses the set-up: bit 0 paper width (384/576), bits 1-2 the
-// language (auto, receipt, label), bits 3-7 the size of the pieces the job
+// language (auto, receipt, label; 3: auto with the common receipt command
+// set and double-byte characters on, GB18030 on 384-dot paper, Big5 on
+// 576), bits 3-7 the size of the pieces the job
 // arrives in (0 = all at once), so that commands split across reads are
 // exercised too.  The rest is the job; a second, empty job follows on the
 // same printer to use what the first left in its memory.
@@ -57,6 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.receipt_width = (setup & 1) ? 384 : 576;
     const int lang = (setup >> 1) & 3;
     settings.language = lang == 1 ? Language::EscPos : lang == 2 ? Language::Tspl : Language::Auto;
+    if (lang == 3) {
+        settings.profile = Profile::Common;
+        settings.double_byte = (setup & 1) ? "GB18030" : "BIG5";
+        settings.double_byte_on = true;
+        settings.drawer_ms = 0;
+    }
     Limit(settings);
     Printer printer(settings, fonts);
 

@@ -130,6 +130,57 @@ MatrixSymbol EncodeQr(const std::string& data, int ecc, int version, int mask) {
     return out;
 }
 
+LinearSymbol EncodePdf417(const std::string& data, int columns, int level) {
+    LinearSymbol out;
+    Symbol s(ZBarcode_Create());
+    if (!s) {
+        out.error = "out of memory";
+        return out;
+    }
+    s->symbology = BARCODE_PDF417;
+    s->input_mode = DATA_MODE;
+    s->option_1 = (level >= 0 && level <= 8) ? level : -1;
+    s->option_2 = std::clamp(columns, 0, 30);
+    int rc = ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+    if (rc >= ZINT_ERROR || s->rows <= 0 || s->width <= 0) {
+        out.error = s->errtxt[0] ? s->errtxt : "cannot encode";
+        return out;
+    }
+    out.ok = true;
+    out.width = s->width;
+    for (int r = 0; r < s->rows; ++r) {
+        std::vector<std::uint8_t> row(static_cast<size_t>(s->width));
+        for (int c = 0; c < s->width; ++c) row[static_cast<size_t>(c)] = Module(*s, r, c) ? 1 : 0;
+        out.rows.push_back(std::move(row));
+        out.row_heights.push_back(1.0f);
+    }
+    return out;
+}
+
+MatrixSymbol EncodeDataMatrix(const std::string& data) {
+    MatrixSymbol out;
+    Symbol s(ZBarcode_Create());
+    if (!s) {
+        out.error = "out of memory";
+        return out;
+    }
+    s->symbology = BARCODE_DATAMATRIX;
+    s->input_mode = DATA_MODE;
+    s->option_3 = DM_SQUARE;
+    int rc = ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+    if (rc >= ZINT_ERROR || s->rows <= 0 || s->rows != s->width) {
+        out.error = s->errtxt[0] ? s->errtxt : "cannot encode";
+        return out;
+    }
+    out.ok = true;
+    out.size = s->width;
+    out.modules.resize(static_cast<size_t>(out.size) * out.size);
+    for (int r = 0; r < out.size; ++r)
+        for (int c = 0; c < out.size; ++c)
+            out.modules[static_cast<size_t>(r) * out.size + c] = Module(*s, r, c) ? 1 : 0;
+    return out;
+}
+
 Bitmap RenderMatrix(const MatrixSymbol& symbol, int cell) {
     if (!symbol.ok || symbol.size <= 0) return Bitmap();
     cell = std::clamp(cell, 1, std::max(1, kMaxMatrixDots / symbol.size));

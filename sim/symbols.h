@@ -25,6 +25,10 @@ struct LinearSymbol {
 // identifiers).
 LinearSymbol EncodeLinear(int symbology, const std::string& data, int option_2 = 0, int input_mode = 0);
 
+// PDF417: `columns` data columns (0: chosen by the encoder), error
+// correction level 0..8 (-1: chosen by the encoder).
+LinearSymbol EncodePdf417(const std::string& data, int columns, int level);
+
 // Bars `height` dots high.  With two_widths (symbologies built from narrow
 // and wide elements) every element of one module is `narrow` dots and every
 // longer element `wide` dots; otherwise every module is `narrow` dots.
@@ -42,6 +46,9 @@ struct MatrixSymbol {
 // QR code (model 2).  ecc 1..4 = L, M, Q, H; version 0 chooses the
 // smallest that fits, 1..40 asks for one; mask -1 automatic, 0..7 fixed.
 MatrixSymbol EncodeQr(const std::string& data, int ecc, int version = 0, int mask = -1);
+
+// Data Matrix (ECC 200, square).
+MatrixSymbol EncodeDataMatrix(const std::string& data);
 
 // Every module becomes a cell x cell block of dots.
 Bitmap RenderMatrix(const MatrixSymbol& symbol, int cell);

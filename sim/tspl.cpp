@@ -644,6 +644,61 @@ void Tspl::Execute(const std::string& line, std::size_t off) {
         const bool found = printer_.memory.files.erase(args[0].text) > 0;
         return found ? ok("file deleted") : bad("no such file");
     }
+    if (word == "CIRCLE" || word == "ELLIPSE") {
+        // CIRCLE x,y,diameter,thickness; ELLIPSE x,y,width,height,thickness
+        // (x,y: the top-left corner of the surrounding box).
+        const bool circle = word == "CIRCLE";
+        long long v[5];
+        if (!ints(circle ? 4 : 5, v)) return bad(circle ? "needs x,y,diameter,thickness" : "needs x,y,width,height,thickness");
+        const long long w = std::clamp<long long>(v[2], 0, kMaxCoord), h = circle ? w : std::clamp<long long>(v[3], 0, kMaxCoord);
+        const long long t = std::clamp<long long>(circle ? v[3] : v[4], 1, kMaxCoord);
+        DrawEllipse(v[0] + setup_.ref_x, v[1] + setup_.ref_y, w, h, t);
+        unprinted_ = true;
+        return ok();
+    }
+    if (word == "DMATRIX") {
+        // DMATRIX x,y,width,height,[xM,][rows,columns,]"content": xM the
+        // module size in dots; without it the symbol fills the area.
+        long long v[4];
+        if (args.size() < 5 || !ints(4, v)) return bad("needs x,y,width,height,\"content\"");
+        long long cell = 0;
+        for (std::size_t i = 4; i + 1 < args.size(); ++i) {
+            const std::string o = Upper(Trim(args[i].text));
+            if (o.size() > 1 && o[0] == 'X') cell = std::atoll(o.c_str() + 1);
+        }
+        MatrixSymbol symbol = EncodeDataMatrix(args.back().text);
+        if (!symbol.ok) return bad(symbol.error);
+        if (cell <= 0) cell = std::max<long long>(1, std::min(v[2], v[3]) / symbol.size);
+        const int c = static_cast<int>(std::clamp<long long>(cell, 1, 64));
+        Place(RenderMatrix(symbol, c), v[0] + setup_.ref_x, v[1] + setup_.ref_y, 0);
+        return ok("Data Matrix " + std::to_string(symbol.size) + " modules of " + std::to_string(c) + " dots");
+    }
+    if (word == "PDF417") {
+        // PDF417 x,y,width,height,rotation,[options,]"content"; options:
+        // Wn module width, Hn row height (dots), En error correction,
+        // Cn columns.
+        long long v[5];
+        if (args.size() < 6 || !ints(5, v)) return bad("needs x,y,width,height,rotation,\"content\"");
+        const int quarter = Quarter(v[4]);
+        if (quarter < 0) return bad("rotation must be 0, 90, 180 or 270");
+        long long mw = 2, rh = 6, level = -1, columns = 0;
+        for (std::size_t i = 5; i + 1 < args.size(); ++i) {
+            const std::string o = Upper(Trim(args[i].text));
+            if (o.size() < 2) continue;
+            const long long n = std::atoll(o.c_str() + 1);
+            if (o[0] == 'W') mw = std::clamp<long long>(n, 1, 16);
+            else if (o[0] == 'H') rh = std::clamp<long long>(n, 1, 64);
+            else if (o[0] == 'E') level = std::clamp<long long>(n, 0, 8);
+            else if (o[0] == 'C') columns = std::clamp<long long>(n, 1, 30);
+        }
+        LinearSymbol symbol = EncodePdf417(args.back().text, static_cast<int>(columns), static_cast<int>(level));
+        if (!symbol.ok) return bad(symbol.error);
+        const int rows = static_cast<int>(symbol.rows.size());
+        Place(RenderBars(symbol, static_cast<int>(mw), static_cast<int>(mw), false, rows * static_cast<int>(rh)),
+              v[0] + setup_.ref_x, v[1] + setup_.ref_y, quarter);
+        return ok("PDF417 " + std::to_string(rows) + " rows");
+    }
+    if (word == "BLOCK") return Block(args, shown, off);
     if (word == "PUTPCX") return bad("PCX pictures are not drawn by this printer");
     return bad("unknown command");
 }
@@ -845,6 +900,106 @@ void Tspl::Text(const std::vector<TsplArg>& args, const std::string& shown, std:
     sink_.Log(off, true, shown + ": text " + std::to_string(static_cast<long long>(layout.width) * fx) + " x " +
                              std::to_string(static_cast<long long>(layout.ch) * fy) + " dots" +
                              (xm != mx || ym != my ? " (multiplication limited to 10)" : ""));
+}
+
+void Tspl::DrawEllipse(long long x, long long y, long long w, long long h, long long t) {
+    // Row by row: the dots between the outer and the inner outline.
+    const double a = w / 2.0, b = h / 2.0, ai = a - t, bi = b - t;
+    const double cx = x + a, cy = y + b;
+    const long long y0 = std::max(0LL, y), y1 = std::min<long long>(label_.Height(), y + h);
+    for (long long row = y0; row < y1; ++row) {
+        const double dy = row + 0.5 - cy;
+        if (std::abs(dy) >= b) continue;
+        const double xo = a * std::sqrt(1 - (dy / b) * (dy / b));
+        const double xi = (ai > 0 && bi > 0 && std::abs(dy) < bi) ? ai * std::sqrt(1 - (dy / bi) * (dy / bi)) : 0;
+        const auto fill = [&](double from, double to) {
+            const long long l = std::max<long long>(std::llround(from), -1), r = std::min<long long>(std::llround(to), label_.Width() + 1);
+            if (r > l) label_.Fill(static_cast<int>(l), static_cast<int>(row), static_cast<int>(r - l), 1, true);
+        };
+        if (xi <= 0) {
+            fill(cx - xo, cx + xo);
+        } else {
+            fill(cx - xo, cx - xi);
+            fill(cx + xi, cx + xo);
+        }
+    }
+}
+
+void Tspl::Block(const std::vector<TsplArg>& args, const std::string& shown, std::size_t off) {
+    // BLOCK x,y,width,height,"font",rotation,x-mul,y-mul,[space,][align,][fit,]"content":
+    // the content wrapped at word ends to lines of at most `width` dots,
+    // `space` dots between lines, as many lines as `height` holds.
+    long long x, y, w, h, rot, xm, ym, space = 0, align = 1;
+    if (args.size() < 9 || !Int(args[0], x) || !Int(args[1], y) || !Int(args[2], w) || !Int(args[3], h) ||
+        !Int(args[5], rot) || !Int(args[6], xm) || !Int(args[7], ym) || (args.size() >= 10 && !Int(args[8], space)) ||
+        (args.size() >= 11 && !Int(args[9], align))) {
+        sink_.Log(off, false, shown + ": needs x,y,width,height,\"font\",rotation,x-mul,y-mul,\"content\"");
+        return;
+    }
+    const int quarter = Quarter(rot);
+    if (quarter < 0) {
+        sink_.Log(off, false, shown + ": rotation must be 0, 90, 180 or 270");
+        return;
+    }
+    if (align == 0) align = 1;
+    const std::string& font = args[4].text;
+    const int mx = static_cast<int>(std::clamp<long long>(xm, 1, 10)), my = static_cast<int>(std::clamp<long long>(ym, 1, 10));
+    TextLayout probe;
+    if (!LayoutText(font, "A", my, probe)) {
+        sink_.Log(off, false, shown + ": unknown font \"" + Printable(font) + "\"");
+        return;
+    }
+    const int fx = probe.scalable ? 1 : mx, fy = probe.scalable ? 1 : my;
+    const long long line_h = static_cast<long long>(probe.ch) * fy + std::clamp<long long>(space, 0, kMaxCoord);
+    // Words, greedily put on lines.
+    std::vector<std::string> lines;
+    std::string line;
+    const std::string& content = args.back().text;
+    std::size_t at = 0;
+    // Widths add up word by word (each word laid out once).
+    auto width = [&](const std::string& text) {
+        TextLayout l;
+        return LayoutText(font, text, my, l) ? static_cast<long long>(l.width) * fx : 0;
+    };
+    const long long space_w = width(" ");
+    long long line_w = 0;
+    while (at < content.size() && lines.size() < 1000) {
+        std::size_t next = content.find(' ', at);
+        if (next == std::string::npos) next = content.size();
+        const std::string word = content.substr(at, next - at);
+        at = next + 1;
+        const long long word_w = width(word);
+        if (line.empty()) {
+            line = word;
+            line_w = word_w;
+        } else if (line_w + space_w + word_w <= w) {
+            line += " " + word;
+            line_w += space_w + word_w;
+        } else {
+            lines.push_back(line);
+            line = word;
+            line_w = word_w;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    std::size_t drawn = 0;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const long long d = static_cast<long long>(k) * line_h;
+        if (d + probe.ch * fy > std::max(h, line_h)) break;
+        const long long along = align == 2 ? w / 2 : align == 3 ? w : 0;
+        long long lx = x, ly = y;
+        switch (quarter) {
+        case 0: lx += along, ly += d; break;
+        case 1: lx -= d, ly += along; break;
+        case 2: lx -= along, ly -= d; break;
+        default: lx += d, ly -= along; break;
+        }
+        TextLayout layout;
+        LayoutText(font, lines[k], my, layout);
+        PlaceText(layout, fx, fy, lx, ly, align, quarter);
+        ++drawn;
+    }
+    sink_.Log(off, true, shown + ": " + std::to_string(drawn) + " of " + std::to_string(lines.size()) + " lines");
 }
 
 void Tspl::Barcode(const std::vector<TsplArg>& args, const std::string& shown, std::size_t off) {

@@ -73,6 +73,8 @@ private:
     };
     // False for an unknown font.
     bool LayoutText(const std::string& font, const std::string& content, int ym, TextLayout& out);
+    void Block(const std::vector<TsplArg>& args, const std::string& shown, std::size_t off);
+    void DrawEllipse(long long x, long long y, long long w, long long h, long long thickness);
     // Columns [from, to) of the laid-out line.
     Bitmap DrawText(const TextLayout& layout, int from, int to);
 

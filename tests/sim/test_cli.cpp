@@ -176,10 +176,24 @@ TEST(SimCli, CaptureFilesAndStandardInputArePrinted) {
     EXPECT_EQ(log.rfind("# job 1: tspl, 238 bytes, 0 skipped\n", 0), 0u) << log;
 }
 
+TEST(SimCli, TheProfileAndTablesAreNamedAndACutStartsANewPicture) {
+    const std::string dir = TestDir();
+    // GS V 0 after each receipt; Big5 text on with --double-byte.
+    WriteFile(dir + "/cut.bin", S("one\n") + B({0x1D, 'V', 0}) + B({0xA4, 0xA4}) + S("\n") + B({0x1D, 'V', 0}));
+    std::string out;
+    ASSERT_EQ(Shell(kExe + " --profile common --double-byte big5 --file '" + dir + "/cut.bin' --out '" + dir + "'", &out), 0);
+    EXPECT_EQ(out, dir + "/receipt-0001.png\n" + dir + "/receipt-0001-2.png\n");
+    const std::string log = ReadFile(dir + "/job-0001.log");
+    EXPECT_NE(log.find("\n# commands: common; characters: CP437, double-byte BIG5 on\n"), std::string::npos) << log;
+    ASSERT_EQ(Shell(kExe + " --file '" + dir + "/cut.bin' --out '" + dir + "/own'", &out), 0);
+    EXPECT_NE(ReadFile(dir + "/own/job-0001.log").find("\n# commands: own;"), std::string::npos);
+}
+
 TEST(SimCli, BadCommandLinesAreRefused) {
     for (const char* args : {"", "--listen 70000", "--stdin --width x", "--stdin --status on-fire", "--bogus",
                              "--stdin --lang pcl", "--file", "--listen 0 --job-timeout soon",
-                             "--listen 0 --idle-timeout -1", "--stdin --max-pictures 0"}) {
+                             "--listen 0 --idle-timeout -1", "--stdin --max-pictures 0", "--stdin --profile other",
+                             "--stdin --profile", "--stdin --double-byte sjis"}) {
         SCOPED_TRACE(args);
         EXPECT_EQ(Shell(kExe + " " + args + " </dev/null 2>/dev/null"), 2);
     }
