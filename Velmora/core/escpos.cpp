@@ -1,6 +1,8 @@
 // ESC/POS receipt command frames.
 #include "escpos.h"
 
+#include "velmora.h"
+
 #include <cstring>
 #include <initializer_list>
 
@@ -138,5 +140,42 @@ Frame ReadStatusRequest() { return Make({0x1B, 0x76}); }
 Frame FactoryReset() { return Make({0x1B, 0x40}); }
 Frame NextLabel() { return Make({0x1B, 0x69}); }
 Frame LabelBackFeed(int distance) { return Make({0x12, 0x21, Low(distance), High(distance)}); }
+
+CheckedFrame CutPaper(int partial, int feed) {
+    if (partial != 0 && partial != 1) return std::nullopt;
+    if (feed < 0 || feed > 0xFF) return std::nullopt;
+    if (feed == 0) return Make3(0x1D, 0x56, Low(partial));
+    return Make({0x1D, 0x56, Low(0x41 + partial), Low(feed)});
+}
+
+CheckedFrame OpenCashDrawer(int connector, int onTime, int offTime) {
+    if (connector != 0 && connector != 1) return std::nullopt;
+    if (!InRange(onTime, 1, 0xFF) || !InRange(offTime, 0, 0xFF)) return std::nullopt;
+    return Make({0x1B, 0x70, Low(connector), Low(onTime), Low(offTime)});
+}
+
+CheckedFrame RealTimeStatusRequest(int n) {
+    return Ranged(0x10, 0x04, n, kFirstRealTimeStatus, kLastRealTimeStatus);
+}
+
+unsigned DecodeRealTimeStatus(int n, std::uint8_t byte) {
+    const auto bit = [byte](int b, unsigned flag) { return (byte >> b & 1) != 0 ? flag : 0u; };
+    switch (n) {
+        case 1:
+            return bit(2, VELMORA_STATUS_DRAWER_OPEN) | bit(3, VELMORA_STATUS_OFFLINE) |
+                   bit(5, VELMORA_STATUS_WAITING_ONLINE) | bit(6, VELMORA_STATUS_FEED_BUTTON);
+        case 2:
+            return bit(2, VELMORA_STATUS_COVER_OPEN) | bit(3, VELMORA_STATUS_PAPER_FEEDING) |
+                   bit(5, VELMORA_STATUS_PAPER_OUT) | bit(6, VELMORA_STATUS_ERROR);
+        case 3:
+            return bit(2, VELMORA_STATUS_CUTTER_ERROR) | bit(3, VELMORA_STATUS_UNRECOVERABLE_ERROR) |
+                   bit(5, VELMORA_STATUS_RECOVERABLE_ERROR);
+        case 4:
+            return ((byte & 0x0C) != 0 ? VELMORA_STATUS_PAPER_NEAR_END : 0u) |
+                   ((byte & 0x60) != 0 ? VELMORA_STATUS_PAPER_OUT : 0u);
+        default:
+            return 0;
+    }
+}
 
 }  // namespace velmora::escpos

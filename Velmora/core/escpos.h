@@ -112,4 +112,37 @@ Frame FactoryReset();                // 1B 40
 Frame NextLabel();                   // 1B 69
 Frame LabelBackFeed(int distance);  // 12 21 nL nH, low 16 bits of any value
 
+// Paper cut: `partial` 0 cuts across the whole paper, 1 leaves a point
+// uncut; any other value is refused.  With no feed (0) the cut is at once:
+// 1D 56 m (m = 00 full, 01 partial).  A feed of 1..255 moves the paper on
+// by that many motion units past the cutting position first: 1D 56 m n
+// (m = 41 full, 42 partial).  Other feeds are refused.
+CheckedFrame CutPaper(int partial, int feed);
+
+// Cash-drawer kick: 1B 70 m t1 t2.  `connector` 0 pulses pin 2 of the
+// drawer connector, 1 pin 5; the pulse is on for onTime and off for
+// offTime, both in units of 2 ms; onTime 1..255, offTime 0..255 (the
+// printer keeps the pulse off at least as long as it was on).
+CheckedFrame OpenCashDrawer(int connector, int onTime, int offTime);
+
+// Real-time status request: 10 04 n, n = 1 printer, 2 offline cause,
+// 3 error cause, 4 paper sensor; other values refused.  The printer answers
+// at once with one byte, even while it is offline or busy.
+constexpr int kFirstRealTimeStatus = 1;
+constexpr int kLastRealTimeStatus = 4;
+CheckedFrame RealTimeStatusRequest(int n);
+
+// Whether a byte has the shape of every real-time status answer: bits 0
+// and 7 clear, bits 1 and 4 set.
+constexpr bool IsRealTimeStatus(std::uint8_t byte) { return (byte & 0x93) == 0x12; }
+
+// The VELMORA_STATUS_* flags (velmora.h) an answer to request n reports.
+// n = 1: bit 2 DRAWER_OPEN, bit 3 OFFLINE, bit 5 WAITING_ONLINE, bit 6
+// FEED_BUTTON.  n = 2: bit 2 COVER_OPEN, bit 3 PAPER_FEEDING, bit 5
+// PAPER_OUT (printing stopped at the paper end), bit 6 ERROR.  n = 3: bit 2
+// CUTTER_ERROR, bit 3 UNRECOVERABLE_ERROR, bit 5 RECOVERABLE_ERROR (clears
+// itself, e.g. head temperature).  n = 4: bits 2-3 PAPER_NEAR_END, bits 5-6
+// PAPER_OUT.  0 for a request outside 1..4.
+unsigned DecodeRealTimeStatus(int n, std::uint8_t byte);
+
 }  // namespace velmora::escpos

@@ -284,4 +284,15 @@ Command Download(const char *name, int size, const char *data) noexcept {
     return Line("DOWNLOAD", {Param::Quoted(name), Param::Num(size), Param::Raw(data)});
 }
 
+unsigned DecodeStatus(std::uint8_t byte) noexcept {
+    static constexpr unsigned kBits[8] = {
+        VELMORA_STATUS_HEAD_OPEN, VELMORA_STATUS_PAPER_JAM, VELMORA_STATUS_PAPER_OUT,  VELMORA_STATUS_RIBBON_OUT,
+        VELMORA_STATUS_PAUSED,    VELMORA_STATUS_PRINTING,  VELMORA_STATUS_COVER_OPEN, VELMORA_STATUS_OTHER_ERROR,
+    };
+    unsigned flags = 0;
+    for (int b = 0; b < 8; ++b)
+        if ((byte >> b & 1) != 0) flags |= kBits[b];
+    return flags;
+}
+
 }  // namespace velmora::tspl

@@ -13,6 +13,7 @@
 // own.  Every text is sized from what it holds, so nothing is ever cut.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -128,5 +129,13 @@ Command PicFile(int x, int y, const char *fileName) noexcept;
 // and reads whatever follows as commands, so `size` must equal the length
 // of `data` (kBadArgument otherwise, and for a null `data`).
 Command Download(const char *name, int size, const char *data) noexcept;
+
+// The status query <ESC>!? (1B 21 3F, no line end): the printer answers at
+// once with one byte, whatever it is doing.
+inline constexpr std::string_view kStatusQuery = "\x1B!?";
+// The VELMORA_STATUS_* flags (velmora.h) of that byte: bit 0 HEAD_OPEN,
+// 1 PAPER_JAM, 2 PAPER_OUT, 3 RIBBON_OUT, 4 PAUSED, 5 PRINTING, 6
+// COVER_OPEN, 7 OTHER_ERROR.
+unsigned DecodeStatus(std::uint8_t byte) noexcept;
 
 }  // namespace velmora::tspl

@@ -2,7 +2,7 @@
 // its frame in the core (a refused argument is VELMORA_ERR_ARGUMENT before
 // the handle is looked at), then hands the frame to the transport in one
 // write.
-// ReadPrintState, which also reads, lives in status.cpp.
+// ReadPrintState and the other exports that also read live in status.cpp.
 #include "boundary.h"
 #include "errors.h"
 #include "escpos.h"
@@ -140,4 +140,12 @@ extern "C" int VELMORA_CALL NextLabel(int printer) {
 }
 extern "C" int VELMORA_CALL Label_BackFeed(int printer, int distance) {
     return GuardCode([&] { return Send(printer, esc::LabelBackFeed(distance)); });
+}
+
+// Paper cut and cash drawer
+extern "C" int VELMORA_CALL CutPaper(int printer, int partial, int feed) {
+    return GuardCode([&] { return Send(printer, esc::CutPaper(partial, feed)); });
+}
+extern "C" int VELMORA_CALL OpenCashDrawer(int printer, int connector, int onTime, int offTime) {
+    return GuardCode([&] { return Send(printer, esc::OpenCashDrawer(connector, onTime, offTime)); });
 }

@@ -71,6 +71,34 @@
 #define VELMORA_ERR_NO_MEMORY      (-7)  /* memory ran out, or a picture beyond the library's limits */
 #define VELMORA_ERR_ACCESS_DENIED  (-8)  /* the device exists but this process may not open it (never on Windows) */
 
+/* Status flags: what uniReadRealTimeStatus and TSPL_ReadStatus decode from
+ * a printer's status byte, or-ed together.  Each call sets only the flags
+ * its answer can carry (see there); the others are 0. */
+#define VELMORA_STATUS_PAPER_OUT           0x00000001u  /* no paper (receipt: printing stopped at the paper end) */
+#define VELMORA_STATUS_PAPER_NEAR_END      0x00000002u  /* the paper roll is nearly used up */
+#define VELMORA_STATUS_COVER_OPEN          0x00000004u  /* the cover is open */
+#define VELMORA_STATUS_DRAWER_OPEN         0x00000008u  /* the drawer connector's pin 3 is high (most drawers: open) */
+#define VELMORA_STATUS_OFFLINE             0x00000010u  /* the printer is offline */
+#define VELMORA_STATUS_CUTTER_ERROR        0x00000020u  /* the cutter failed */
+#define VELMORA_STATUS_UNRECOVERABLE_ERROR 0x00000040u  /* an error that needs the printer switched off */
+#define VELMORA_STATUS_RECOVERABLE_ERROR   0x00000080u  /* an error that clears itself (head temperature) */
+#define VELMORA_STATUS_ERROR               0x00000100u  /* an error stopped the printer */
+#define VELMORA_STATUS_WAITING_ONLINE      0x00000200u  /* waiting to come back online */
+#define VELMORA_STATUS_FEED_BUTTON         0x00000400u  /* the feed button is held down */
+#define VELMORA_STATUS_PAPER_FEEDING       0x00000800u  /* paper is being fed by the feed button */
+#define VELMORA_STATUS_HEAD_OPEN           0x00001000u  /* label printer: the print head is open */
+#define VELMORA_STATUS_PAPER_JAM           0x00002000u  /* label printer: paper jam */
+#define VELMORA_STATUS_RIBBON_OUT          0x00004000u  /* label printer: no ribbon */
+#define VELMORA_STATUS_PAUSED              0x00008000u  /* label printer: paused */
+#define VELMORA_STATUS_PRINTING            0x00010000u  /* label printer: printing */
+#define VELMORA_STATUS_OTHER_ERROR         0x00020000u  /* label printer: any other error */
+
+/* Serial flow control for uniOpenComEx. */
+#define VELMORA_FLOW_NONE     0
+#define VELMORA_FLOW_XON_XOFF 1  /* software: XON/XOFF characters */
+#define VELMORA_FLOW_RTS_CTS  2  /* hardware: RTS/CTS lines */
+#define VELMORA_FLOW_DTR_DSR  3  /* hardware: DTR/DSR lines */
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -144,6 +172,27 @@ VELMORA_API int VELMORA_CALL uniOpenComA(const char *portName, int baudRate);
  *          VELMORA_ERR_ACCESS_DENIED.
  */
 VELMORA_API int VELMORA_CALL uniOpenLpt(const char *portName);
+
+/** Opens a serial port for exclusive use with every line setting given.
+ *
+ * @param portName  as for uniOpenComA.
+ * @param baudRate  bits per second, passed on unchanged (0 or less is
+ *                  refused by the line: VELMORA_ERR_SERIAL_SETUP).
+ * @param dataBits  5..8.
+ * @param parity    'N' none, 'E' even, 'O' odd, 'M' mark, 'S' space.
+ * @param stopBits  1 or 2.
+ * @param flow      VELMORA_FLOW_NONE, _XON_XOFF, _RTS_CTS or _DTR_DSR.  On
+ *                  Windows, DTR and RTS are held on unless they carry the
+ *                  flow control.
+ * @returns a printer handle; VELMORA_ERR_ARGUMENT (no name, not a port
+ *          name, or a setting outside the lists above: tested before any
+ *          device is touched); VELMORA_ERR_SERIAL_SETUP also for a line
+ *          the system cannot run (DTR/DSR flow control or mark and space
+ *          parity where the POSIX system has none: Linux has no DTR/DSR
+ *          flow control); otherwise as uniOpenComA.
+ */
+VELMORA_API int VELMORA_CALL uniOpenComEx(const char *portName, int baudRate, int dataBits, int parity,
+                                          int stopBits, int flow);
 
 /** Makes the network usable for uniConnectNetPortByIp (on Windows: starts
  * Windows Sockets; call it once, at least, before connecting; it is never
@@ -411,6 +460,53 @@ VELMORA_API int VELMORA_CALL NextLabel(int printer);
  * distance. */
 VELMORA_API int VELMORA_CALL Label_BackFeed(int printer, int distance);
 
+/** Cuts the paper: sends 1D 56 m without a feed, 1D 56 m n with one.
+ *
+ * @param partial  0 full cut, 1 partial cut (a point left uncut).
+ * @param feed     0: cut at once (m = 00 full, 01 partial); 1..255: feed
+ *                 that many motion units past the cutting position, then
+ *                 cut (m = 41 full, 42 partial; n = feed).
+ * VELMORA_ERR_ARGUMENT for any other value, nothing sent.
+ */
+VELMORA_API int VELMORA_CALL CutPaper(int printer, int partial, int feed);
+/** Kicks a cash drawer open: sends 1B 70 m t1 t2.
+ *
+ * @param connector  0: drawer connector pin 2 (m = 00); 1: pin 5 (m = 01).
+ * @param onTime     pulse on time in units of 2 ms, 1..255 (t1).
+ * @param offTime    pulse off time in units of 2 ms, 0..255 (t2); the
+ *                   printer keeps it off at least as long as onTime.
+ * VELMORA_ERR_ARGUMENT for any other value, nothing sent.
+ */
+VELMORA_API int VELMORA_CALL OpenCashDrawer(int printer, int connector, int onTime, int offTime);
+/** Asks for one real-time status byte: sends 10 04 n and reads the answer.
+ *
+ * Input already waiting (on a serial port or a network printer) is
+ * discarded first, then the request is sent and one byte read, waiting at
+ * most one second where the device can bound a wait.  A printer answers
+ * this request even while offline or in error.
+ *
+ * @param request  n: 1 printer status, 2 offline cause, 3 error cause,
+ *                 4 paper sensor.
+ * @param status   receives the byte; changed only when an answer came.
+ * @param flags    NULL, or receives the VELMORA_STATUS_* flags of the
+ *                 answer (changed only with status):
+ *                 n = 1: DRAWER_OPEN (bit 2), OFFLINE (bit 3),
+ *                 WAITING_ONLINE (bit 5), FEED_BUTTON (bit 6);
+ *                 n = 2: COVER_OPEN (bit 2), PAPER_FEEDING (bit 3),
+ *                 PAPER_OUT (bit 5), ERROR (bit 6);
+ *                 n = 3: CUTTER_ERROR (bit 2), UNRECOVERABLE_ERROR (bit 3),
+ *                 RECOVERABLE_ERROR (bit 5);
+ *                 n = 4: PAPER_NEAR_END (bit 2 or 3), PAPER_OUT (bit 5 or 6).
+ * @returns 1 when an answer came; 0 when none came in time, or the byte
+ *          that came cannot be a real-time status (bits 0 and 7 must be 0,
+ *          bits 1 and 4 must be 1: status and flags are left alone);
+ *          VELMORA_ERR_ARGUMENT for a request outside 1..4 or a NULL
+ *          status (nothing sent); VELMORA_ERR_NOT_CONNECTED when the
+ *          request could not be sent or the read failed.
+ */
+VELMORA_API int VELMORA_CALL uniReadRealTimeStatus(int printer, int request, unsigned char *status,
+                                                   unsigned int *flags);
+
 /* ======================================================================
  * Label commands (TSPL).  Each sends one or more command lines ("KEYWORD
  * p1,p2,...\n\r") and returns the write's result.  A quoted string is sent
@@ -642,6 +738,22 @@ VELMORA_API int VELMORA_CALL uniPrintPixels(int printer, const void *pixels, int
 VELMORA_API int VELMORA_CALL TSPL_DrawPixels(int printer, int x, int y, int mode, const void *pixels, int format,
                                              int width, int height, int stride, int targetWidth, int tone,
                                              int bandRows);
+
+/** Asks a label printer for its status: sends 1B 21 3F (<ESC>!?) and reads
+ * the one-byte answer, as uniReadRealTimeStatus does (input already
+ * waiting discarded first; at most one second's wait where the device can
+ * bound it).
+ *
+ * @param status  receives the byte; changed only when an answer came.
+ * @param flags   NULL, or receives its VELMORA_STATUS_* flags: HEAD_OPEN
+ *                (bit 0), PAPER_JAM (1), PAPER_OUT (2), RIBBON_OUT (3),
+ *                PAUSED (4), PRINTING (5), COVER_OPEN (6), OTHER_ERROR (7).
+ * @returns 1 when an answer came; 0 when none came in time;
+ *          VELMORA_ERR_ARGUMENT for a NULL status (nothing sent);
+ *          VELMORA_ERR_NOT_CONNECTED when the query could not be sent or
+ *          the read failed.
+ */
+VELMORA_API int VELMORA_CALL TSPL_ReadStatus(int printer, unsigned char *status, unsigned int *flags);
 
 #ifdef __cplusplus
 }

@@ -10,6 +10,7 @@
 
 #include "../cases/common.h"
 #include "../cases/errors.h"
+#include "../cases/serial.h"
 #include "../cases/usb.h"
 #include "../core/connection_cases.h"
 #include "export_checks.h"
@@ -62,6 +63,40 @@ TEST(OpenPort, NullNameIsRefusedBeforeAnyOpen) {
     EXPECT_EQ(uniOpenComA(nullptr, 9600), VELMORA_ERR_ARGUMENT);
     EXPECT_EQ(uniOpenLpt(nullptr), VELMORA_ERR_ARGUMENT);
     EXPECT_TRUE(r->Calls().empty());
+}
+
+// uniOpenComEx: every setting reaches the transport as given; a setting
+// no line has is refused before any open, with or without a name.
+TEST(OpenPort, FullLineSettings) {
+    using Flow = velmora::transport::SerialSettings::Flow;
+    const Flow flows[] = {Flow::None, Flow::XonXoff, Flow::RtsCts, Flow::DtrDsr};
+    for (const cases::SerialLine &c : cases::kSerialLines) {
+        recording::Recording r;
+        const int h = uniOpenComEx("COM2", c.rate, c.dataBits, c.parity, c.stopBits, c.flow);
+        if (c.refused) {
+            EXPECT_EQ(h, VELMORA_ERR_ARGUMENT) << c.what;
+            EXPECT_TRUE(r->Calls().empty()) << c.what;
+            continue;
+        }
+        ASSERT_GE(h, 0) << c.what;
+        ASSERT_EQ(r->Opens().size(), 1u);
+        const Open &open = r->Opens()[0];
+        EXPECT_EQ(open.kind, Open::Kind::Serial);
+        EXPECT_EQ(open.name, "COM2");
+        EXPECT_EQ(open.serial.rate, c.rate) << c.what;
+        EXPECT_FALSE(open.serial.rateOnly) << c.what;
+        EXPECT_EQ(open.serial.dataBits, c.dataBits) << c.what;
+        EXPECT_EQ(open.serial.parity, c.parity) << c.what;
+        EXPECT_EQ(open.serial.stopBits, c.stopBits) << c.what;
+        EXPECT_EQ(open.serial.flow, flows[c.flow]) << c.what;
+    }
+    recording::Recording r;
+    EXPECT_EQ(uniOpenComEx(nullptr, 9600, 8, 'N', 1, VELMORA_FLOW_NONE), VELMORA_ERR_ARGUMENT);
+    EXPECT_TRUE(r->Calls().empty());
+    for (int code : kOpenFailures) {
+        r->RefuseOpen("COM7", code);
+        EXPECT_EQ(uniOpenComEx("COM7", 9600, 8, 'N', 1, VELMORA_FLOW_NONE), code);
+    }
 }
 
 TEST(OpenPort, TransportFailuresComeBackUnchanged) {

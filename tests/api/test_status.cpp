@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../cases/receipt.h"
+#include "../cases/status.h"
 #include "export_checks.h"
 
 using cases::B;
@@ -109,4 +110,90 @@ TEST(Status, FailedReadGivesZero) {
     EXPECT_EQ(ReadPrintState(h, &status), 0);
     EXPECT_EQ(status, 0xEE);
     EXPECT_EQ(r->EndlessWaits(), 0);
+}
+
+// The real-time and label status requests: stale input thrown away, the
+// request in one write, one read bounded by a second, no pause; each
+// answer of the shared table decoded.
+TEST(RealTimeStatus, EveryAnswerDecoded) {
+    for (const cases::StatusAnswer &a : cases::kStatusAnswers) {
+        recording::Recording r;
+        const int h = r->AddDevice();
+        r->Reply(h, B({a.answer}));
+        unsigned char status = 0xEE;
+        unsigned flags = 0xDEADBEEF;
+        EXPECT_EQ(cases::AskStatus(h, a, &status, &flags), a.result) << a.what;
+        EXPECT_EQ(status, a.result == 1 ? a.answer : 0xEE) << a.what;
+        EXPECT_EQ(flags, a.result == 1 ? a.flags : 0xDEADBEEF) << a.what;
+        EXPECT_EQ(r->Writes(h), std::vector<Bytes>{cases::StatusRequestBytes(a.request)}) << a.what;
+        const std::string p = std::to_string(h);
+        EXPECT_EQ(r->Calls(), (std::vector<std::string>{"discard " + p, "write " + p + " 3", "read " + p + " 1 1000"}))
+            << a.what;
+        // Flags are optional.
+        r->Reply(h, B({a.answer}));
+        EXPECT_EQ(cases::AskStatus(h, a, &status, nullptr), a.result) << a.what;
+    }
+}
+
+// Silent printers, late answers and answers in time; stale input.
+TEST(RealTimeStatus, BoundedWaitAndStaleInput) {
+    for (int request : {1, cases::kTsplQuery}) {
+        const cases::StatusAnswer a{"", request, 0x12, 1, 0};
+        for (int delay : {0, 1000, 1001, recording::Transport::kNever}) {
+            recording::Recording r;
+            const int h = r->AddDevice();
+            r->Reply(h, B({0x12}), delay);
+            unsigned char status = 0xEE;
+            const bool inTime = delay >= 0 && delay <= 1000;
+            EXPECT_EQ(cases::AskStatus(h, a, &status, nullptr), inTime ? 1 : 0) << request << " " << delay;
+            EXPECT_EQ(r->Now(), inTime ? delay : 1000) << request << " " << delay;
+            EXPECT_EQ(status, inTime ? 0x12 : 0xEE);
+        }
+        recording::Recording r;
+        const int h = r->AddDevice();
+        r->Deliver(h, B({0x7E, 0x7E}));
+        r->Reply(h, B({0x12}), 5);
+        unsigned char status = 0xEE;
+        unsigned flags = 99;
+        EXPECT_EQ(cases::AskStatus(h, a, &status, &flags), 1) << request;
+        EXPECT_EQ(status, 0x12) << request;
+        // 12: nothing to report for a receipt printer; jam and pause for a label printer.
+        EXPECT_EQ(flags, request == 1 ? 0u : VELMORA_STATUS_PAPER_JAM | VELMORA_STATUS_PAUSED) << request;
+    }
+}
+
+// Refused arguments send nothing, on any handle; failures of the device
+// come back as the transport's code, and the caller's bytes stay as they were.
+TEST(RealTimeStatus, RefusalsAndFailures) {
+    for (const cases::StatusRefusal &c : cases::kStatusRefusals) {
+        for (int handleKind = 0; handleKind < 2; ++handleKind) {
+            recording::Recording r;
+            const int h = handleKind == 0 ? r->AddDevice() : -1;
+            unsigned char status = 0xEE;
+            EXPECT_EQ(cases::AskRefused(h, c, &status, nullptr), VELMORA_ERR_ARGUMENT) << c.what;
+            EXPECT_TRUE(r->Calls().empty()) << c.what;
+            EXPECT_EQ(status, 0xEE) << c.what;
+        }
+    }
+    recording::Recording r;
+    EXPECT_EQ(TSPL_ReadStatus(r->AddDevice(), nullptr, nullptr), VELMORA_ERR_ARGUMENT);
+    EXPECT_TRUE(r->Calls().empty());
+    for (int request : {1, cases::kTsplQuery}) {
+        const cases::StatusAnswer a{"", request, 0x12, 1, 0};
+        recording::Recording r2;
+        unsigned char status = 0xEE;
+        unsigned flags = 7;
+        // No printer: nothing reaches a device, and nothing is waited for.
+        EXPECT_EQ(cases::AskStatus(-1, a, &status, &flags), VELMORA_ERR_NOT_CONNECTED);
+        EXPECT_EQ(r2->Now(), 0);
+        const int h = r2->AddDevice();
+        r2->At(h).failWrites = true;
+        EXPECT_EQ(cases::AskStatus(h, a, &status, &flags), VELMORA_ERR_NOT_CONNECTED);
+        r2->At(h).failWrites = false;
+        r2->At(h).failReads = true;
+        r2->Reply(h, B({0x12}));
+        EXPECT_EQ(cases::AskStatus(h, a, &status, &flags), VELMORA_ERR_NOT_CONNECTED);
+        EXPECT_EQ(status, 0xEE);
+        EXPECT_EQ(flags, 7u);
+    }
 }

@@ -23,6 +23,9 @@ for line in open(deffile):
 
 # Exports added after the first 69: name -> (ordinal, argument bytes).
 ADDED = {"uniFreeError": (101, 4)}
+# Paper cut, cash drawer, real-time status, full serial settings.
+ADDED.update({"CutPaper": (102, 12), "OpenCashDrawer": (103, 16), "uniReadRealTimeStatus": (104, 16),
+              "TSPL_ReadStatus": (105, 12), "uniOpenComEx": (106, 24)})
 # Text in UTF-8 and pictures as users hand them.
 ADDED.update({
     "PrintTextUtf8": (120, 20), "TSPL_DrawTextUtf8": (121, 36), "TSPL_DrawBarCodeUtf8": (122, 44),

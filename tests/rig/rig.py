@@ -9,7 +9,8 @@ LPT ports map to plain files and COM ports to pty pairs, through the Wine
 registry (HKLM\\Software\\Wine\\Ports) and, so that no wineserver restart is
 needed, the matching dosdevices links.  The hub holds the master side of
 every pty, appends all bytes that reach COMn to <rig>/comN.in and answers
-the status request 1B 76 with the byte 12 on the answering ports; COMx3 is
+the status request 1B 76 with the byte 12 (and the requests of ANSWERS
+with theirs) on the answering ports; COMx3 is
 a silent peer that never answers.
 
 USB printers: the dosdevices links of a fixed set of USB printer interface
@@ -34,6 +35,19 @@ COM_PORTS = [11, 12, 13, 14, 21, 22, 23, 24]
 SILENT_COM = {13, 23}
 STATUS_REQUEST = b"\x1b\x76"
 STATUS_ANSWER = b"\x12"
+# Every request an answering port answers, with its answer: the status
+# request above, the real-time requests DLE EOT n (1: drawer signal high,
+# 2: stopped at the paper end, 3: no error, 4: paper near its end) and the
+# label printer's status query ESC ! ? (head open, paper out).
+ANSWERS = {
+    STATUS_REQUEST: STATUS_ANSWER,
+    b"\x10\x04\x01": b"\x16",
+    b"\x10\x04\x02": b"\x32",
+    b"\x10\x04\x03": b"\x12",
+    b"\x10\x04\x04": b"\x1e",
+    b"\x1b!?": b"\x05",
+}
+TAIL = max(len(r) for r in ANSWERS) - 1
 USB_PRINTER_CLASS = "{28d78fad-5a12-11d1-ae5b-0000f803a8c2}"
 # key -> the interface path's middle fields (hardware id and instance), as
 # Wine names the link: lower case.
@@ -93,10 +107,21 @@ def run_hub(rig):
             if not data:
                 continue
             log.write(data)
-            seen = tail[0] + data
-            if answers and STATUS_REQUEST in seen:
-                os.write(key.fd, STATUS_ANSWER * seen.count(STATUS_REQUEST))
-            tail[0] = data[-1:]
+            if answers:
+                # Requests that end in this read, answered in their order;
+                # each one is looked for with just enough of the bytes before.
+                found = []
+                for request, answer in ANSWERS.items():
+                    keep = len(request) - 1
+                    before = tail[0][len(tail[0]) - keep:] if keep else b""
+                    seen = before + data
+                    at = seen.find(request)
+                    while at >= 0:
+                        found.append((at - len(before) + len(request), answer))
+                        at = seen.find(request, at + 1)
+                if found:
+                    os.write(key.fd, b"".join(a for _, a in sorted(found, key=lambda f: f[0])))
+            tail[0] = (tail[0] + data)[-TAIL:]
 
 
 def ensure(prefix):

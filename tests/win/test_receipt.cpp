@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "../cases/receipt.h"
+#include "../cases/serial.h"
+#include "../cases/status.h"
 #include "../core/command_cases.h"
 #include "rig.h"
 
@@ -252,4 +254,109 @@ TEST(Status, PortWithoutAnswerGivesZero) {
     EXPECT_EQ(status, 0xEE);
     EXPECT_EQ(uniClose(h), 1);
     EXPECT_EQ(lpt.Received(), B({0x1B, 0x76}));
+}
+
+// The real-time and label status requests against a network printer: each
+// answer of the shared table comes back decoded, after exactly the request;
+// a silent printer gives 0 within the bound.
+TEST(RealTimeStatus, TcpPeerEveryAnswerAndSilence) {
+    for (const cases::StatusAnswer &a : cases::kStatusAnswers) {
+        rig::NetPrinter p;
+        ASSERT_GE(p.handle, 0);
+        Bytes request;
+        std::thread peer([&] {
+            request = p.peer.Receive(3);
+            p.peer.Send(B({a.answer}));
+        });
+        unsigned char status = 0xEE;
+        unsigned flags = 0xDEADBEEF;
+        EXPECT_EQ(cases::AskStatus(p.handle, a, &status, &flags), a.result) << a.what;
+        peer.join();
+        EXPECT_EQ(request, cases::StatusRequestBytes(a.request)) << a.what;
+        EXPECT_EQ(status, a.result == 1 ? a.answer : 0xEE) << a.what;
+        EXPECT_EQ(flags, a.result == 1 ? a.flags : 0xDEADBEEF) << a.what;
+    }
+    for (int request : {2, cases::kTsplQuery}) {
+        const cases::StatusAnswer a{"silent", request, 0, 0, 0};
+        rig::NetPrinter p;
+        ASSERT_GE(p.handle, 0);
+        unsigned char status = 0xEE;
+        const Clock::time_point start = Clock::now();
+        EXPECT_EQ(cases::AskStatus(p.handle, a, &status, nullptr), 0) << request;
+        EXPECT_LT(MillisecondsSince(start), 3000) << request;
+        EXPECT_EQ(status, 0xEE);
+        EXPECT_EQ(p.peer.Receive(3), cases::StatusRequestBytes(request));
+    }
+}
+
+// The same through a serial port: the rig's answering port gives its fixed
+// answers (rig.py), the silent port none within the bound.
+TEST(RealTimeStatus, SerialPortAnsweringAndSilent) {
+    const struct {
+        int request;
+        unsigned char answer;
+        unsigned flags;
+    } answers[] = {
+        {1, 0x16, VELMORA_STATUS_DRAWER_OPEN},
+        {2, 0x32, VELMORA_STATUS_PAPER_OUT},
+        {3, 0x12, 0},
+        {4, 0x1E, VELMORA_STATUS_PAPER_NEAR_END},
+        {cases::kTsplQuery, 0x05, VELMORA_STATUS_HEAD_OPEN | VELMORA_STATUS_PAPER_OUT},
+    };
+    OpenCom port(1);
+    ASSERT_GE(port.handle, 0) << port.com.name;
+    Bytes sent;
+    for (const auto &c : answers) {
+        const cases::StatusAnswer a{"", c.request, 0, 1, 0};
+        unsigned char status = 0xEE;
+        unsigned flags = 0;
+        EXPECT_EQ(cases::AskStatus(port.handle, a, &status, &flags), 1) << c.request;
+        EXPECT_EQ(status, c.answer) << c.request;
+        EXPECT_EQ(flags, c.flags) << c.request;
+        const Bytes r = cases::StatusRequestBytes(c.request);
+        sent.insert(sent.end(), r.begin(), r.end());
+    }
+    EXPECT_EQ(port.com.Received(sent.size()), sent);
+    OpenCom silent(3);
+    ASSERT_GE(silent.handle, 0) << silent.com.name;
+    for (int request : {1, cases::kTsplQuery}) {
+        const cases::StatusAnswer a{"", request, 0, 1, 0};
+        unsigned char status = 0xEE;
+        const Clock::time_point start = Clock::now();
+        EXPECT_EQ(cases::AskStatus(silent.handle, a, &status, nullptr), 0) << request;
+        EXPECT_LT(MillisecondsSince(start), 3000) << request;
+        EXPECT_EQ(status, 0xEE);
+    }
+}
+
+// uniOpenComEx on a real port: every line of the shared table is set up as
+// asked, read back from the port, or refused without touching the port
+// (which stays free for the next open).  The rig's ports are ptys, whose
+// driver keeps the rate, the stop bits and the XON/XOFF and RTS/CTS flow
+// control but always reports 8 data bits without parity, and the line
+// discipline has no DTR/DSR flow control: those three are proved natively
+// (the settings reach the transport) and not read back here.
+TEST(SerialLine, EverySettingReachesThePort) {
+    rig::Com com(2);
+    Bytes expected;
+    for (const cases::SerialLine &c : cases::kSerialLines) {
+        const int h = uniOpenComEx(com.name.c_str(), c.rate, c.dataBits, c.parity, c.stopBits, c.flow);
+        if (c.refused) {
+            EXPECT_EQ(h, VELMORA_ERR_ARGUMENT) << c.what;
+            continue;
+        }
+        ASSERT_GE(h, 0) << c.what;
+        DCB dcb = {};
+        dcb.DCBlength = sizeof dcb;
+        ASSERT_TRUE(GetCommState(reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(h)), &dcb)) << c.what;
+        EXPECT_EQ(dcb.BaudRate, static_cast<DWORD>(c.rate)) << c.what;
+        EXPECT_EQ(dcb.StopBits, c.stopBits == 1 ? ONESTOPBIT : TWOSTOPBITS) << c.what;
+        EXPECT_EQ(dcb.fOutX != 0, c.flow == VELMORA_FLOW_XON_XOFF) << c.what;
+        EXPECT_EQ(dcb.fInX != 0, c.flow == VELMORA_FLOW_XON_XOFF) << c.what;
+        EXPECT_EQ(dcb.fOutxCtsFlow != 0, c.flow == VELMORA_FLOW_RTS_CTS) << c.what;
+        EXPECT_EQ(uniWrite(h, "ok", 2), 1) << c.what;
+        EXPECT_EQ(uniClose(h), 1) << c.what;
+        expected.insert(expected.end(), {'o', 'k'});
+    }
+    EXPECT_EQ(com.Received(expected.size()), expected);
 }

@@ -70,6 +70,9 @@ const Export kExports[] = {
     {"TSPL_DrawText", 8, 8 | 128}, {"TSPL_DrawBarCode", 10, 8 | 512}, {"TSPL_DrawQRcode", 10, 8 | 32 | 128 | 256 | 512},
     {"TSPL_DrawBitmap", 7, 64}, {"TSPL_DrawBitmapFromDisk", 5, 16}, {"TSPL_DrawPicFile", 4, 8},
     {"TSPL_DOWNLOAD", 4, 2 | 8}, {"uniFreeError", 1, 0},
+    // Paper cut, cash drawer, real-time status, full serial settings.
+    {"CutPaper", 3, 0}, {"OpenCashDrawer", 4, 0}, {"uniReadRealTimeStatus", 4, 4 | 8}, {"TSPL_ReadStatus", 3, 2 | 4},
+    {"uniOpenComEx", 6, 1},
     // Text in UTF-8 and pictures as users hand them.
     {"PrintTextUtf8", 5, 8}, {"TSPL_DrawTextUtf8", 9, 8 | 256}, {"TSPL_DrawBarCodeUtf8", 11, 8 | 1024},
     {"TSPL_DrawQRcodeUtf8", 11, 8 | 32 | 128 | 256 | 1024}, {"uniPrintPicture", 5, 2},
@@ -82,7 +85,7 @@ TEST(StackBalance, EveryExportRemovesExactlyItsArguments) {
     HMODULE dll = LoadLibraryA("Velmora.dll");
     ASSERT_NE(dll, nullptr);
     static char empty[64] = {};
-    ASSERT_EQ(sizeof kExports / sizeof kExports[0], 70u + 8u);
+    ASSERT_EQ(sizeof kExports / sizeof kExports[0], 70u + 5u + 8u);
     for (const Export &e : kExports) {
         void *f = reinterpret_cast<void *>(GetProcAddress(dll, e.name));
         ASSERT_NE(f, nullptr) << e.name;
