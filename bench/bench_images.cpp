@@ -140,8 +140,13 @@ std::vector<unsigned char> Naive(const std::string &path) {
     std::memcpy(&rows, h + 22, 4);
     const int stride = (w * 24 + 31) / 32 * 4, rb = (w + 7) / 8;
     cmd.assign(8 + static_cast<std::size_t>(rb) * rows, 0);
-    const unsigned char head[8] = {0x1D, 0x76, 0x30, 0x00, static_cast<unsigned char>(rb),
-                                   static_cast<unsigned char>(rb >> 8), static_cast<unsigned char>(rows),
+    const unsigned char head[8] = {0x1D,
+                                   0x76,
+                                   0x30,
+                                   0x00,
+                                   static_cast<unsigned char>(rb),
+                                   static_cast<unsigned char>(rb >> 8),
+                                   static_cast<unsigned char>(rows),
                                    static_cast<unsigned char>(rows >> 8)};
     std::memcpy(cmd.data(), head, 8);
     for (int j = 0; j < rows; ++j) {
@@ -180,8 +185,8 @@ int main(int argc, char **argv) {
     const char *files[] = {"photo_576x20000_24.bmp", "photo_4000x4000_24.bmp", "photo_4000x4000_8.bmp",
                            "photo_4000x4000_1.bmp"};
     const char *isaName[] = {"scalar", "sse2", "ssse3", "avx2"};
-    std::printf("kernels: %s (best on this CPU); read chunk %zu bytes\n", isaName[static_cast<int>(velmora::mono::BestIsa())],
-                opt.chunkBytes);
+    std::printf("kernels: %s (best on this CPU); read chunk %zu bytes\n",
+                isaName[static_cast<int>(velmora::mono::BestIsa())], opt.chunkBytes);
     std::printf("times in ms: best of the runs / median; ratios from the best runs (median runs in brackets)\n\n");
     std::printf("%-23s %5s %15s %7s %15s %13s %7s %7s %7s %7s %8s %13s %9s %8s\n", "file", "MB", "floor (memcpy)",
                 "read", "library", "x floor", "ssse3", "sse2", "scalar", "naive", "Pillow", "x faster", "peak+",
@@ -259,8 +264,9 @@ int main(int argc, char **argv) {
                     pillowMs, fasterText, extra / 1048576.0, firstMs);
         if (lib.best > 2.5 * floor.best || pillowMs < 20 * lib.best || extra > (std::size_t{4} << 20)) ok = false;
     }
-    std::printf("\nPillow: median of 5 runs in its own process.  Targets: library within 2.5x of the floor, 20x\n"
-                "faster than Pillow, peak heap beyond the command <= 4 MiB: %s\n",
-                ok ? "met" : "NOT met");
+    std::printf(
+        "\nPillow: median of 5 runs in its own process.  Targets: library within 2.5x of the floor, 20x\n"
+        "faster than Pillow, peak heap beyond the command <= 4 MiB: %s\n",
+        ok ? "met" : "NOT met");
     return ok ? 0 : 1;
 }

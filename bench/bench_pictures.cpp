@@ -242,10 +242,12 @@ int main(int argc, char **argv) {
         const int runs = std::strstr(name, ".png") ? 10 : 30;
         pic::DecodeOptions opt;
         opt.targetWidth = 576;
-        const Timing dec = Time([&] {
-            Drop drop;
-            pic::DecodeFile(path.c_str(), opt, drop);
-        }, runs, 300);
+        const Timing dec = Time(
+            [&] {
+                Drop drop;
+                pic::DecodeFile(path.c_str(), opt, drop);
+            },
+            runs, 300);
         const long libPeak = PeakKib([&] { pic::FromFile(path.c_str(), job); });
 
         // Pillow's fastest way (from a few runs of each), then its runs
@@ -271,13 +273,14 @@ int main(int argc, char **argv) {
         std::snprintf(libText, sizeof libText, "%.1f / %.1f", lib.best, lib.median);
         std::snprintf(decText, sizeof decText, "%.1f / %.1f", dec.best, dec.median);
         std::snprintf(pilText, sizeof pilText, "%.1f / %.1f", pb, pm);
-        std::printf("  %-5s %19s %19s %19s %27s %7.2fx %7.1f MiB %6.1f MiB\n", std::strstr(name, ".png") ? "PNG" : "JPEG",
-                    libText, decText, pilText, ("(" + fastest + ")").c_str(), pb / lib.best, libPeak / 1024.0,
-                    pilPeak / 1024.0);
+        std::printf("  %-5s %19s %19s %19s %27s %7.2fx %7.1f MiB %6.1f MiB\n",
+                    std::strstr(name, ".png") ? "PNG" : "JPEG", libText, decText, pilText,
+                    ("(" + fastest + ")").c_str(), pb / lib.best, libPeak / 1024.0, pilPeak / 1024.0);
         if (!(lib.best < pb && lib.median < pm)) ok = false;
     }
-    std::printf("\nPeak+: growth of a fresh process's peak resident memory during one run.\n"
-                "Targets: Floyd-Steinberg 3x Pillow's, each picture faster than Pillow's fastest way: %s\n",
-                ok ? "met" : "NOT met");
+    std::printf(
+        "\nPeak+: growth of a fresh process's peak resident memory during one run.\n"
+        "Targets: Floyd-Steinberg 3x Pillow's, each picture faster than Pillow's fastest way: %s\n",
+        ok ? "met" : "NOT met");
     return ok ? 0 : 1;
 }

@@ -21,12 +21,12 @@ enum : int {
 
 // Receipt page.
 enum : int {
-    Memo = 200,      // Memo1
-    HexCheck,        // chk1
-    SendButton,      // btn1
-    LoadBitmapButton,  // Button1
-    PrintBitmapButton, // Button2
-    Picture,         // img1
+    Memo = 200,         // Memo1
+    HexCheck,           // chk1
+    SendButton,         // btn1
+    LoadBitmapButton,   // Button1
+    PrintBitmapButton,  // Button2
+    Picture,            // img1
 };
 
 // Label page: group boxes, then each group's fields and buttons.
@@ -39,15 +39,59 @@ enum : int {
     QrGroup,          // GroupBox9
     PictureGroup,     // GroupBox1
 
-    PageWidth = 320, PageHeight, PageGap, SetPageButton,
-    Speed, Density, Direction, SetParamButton,
-    LineWidth, LineHeight, LineX, LineY, DrawLineButton,
-    RectX1, RectY1, RectX2, RectY2, DrawRectButton, RectThickness,
-    TextX, TextY, TextFont, TextRotation, TextXMulti, TextYMulti, TextContent, DrawTextButton,
-    BarX, BarY, BarType, BarHeight, BarRotation, BarNarrow, BarWide, BarContent, DrawBarButton,
+    PageWidth = 320,
+    PageHeight,
+    PageGap,
+    SetPageButton,
+    Speed,
+    Density,
+    Direction,
+    SetParamButton,
+    LineWidth,
+    LineHeight,
+    LineX,
+    LineY,
+    DrawLineButton,
+    RectX1,
+    RectY1,
+    RectX2,
+    RectY2,
+    DrawRectButton,
+    RectThickness,
+    TextX,
+    TextY,
+    TextFont,
+    TextRotation,
+    TextXMulti,
+    TextYMulti,
+    TextContent,
+    DrawTextButton,
+    BarX,
+    BarY,
+    BarType,
+    BarHeight,
+    BarRotation,
+    BarNarrow,
+    BarWide,
+    BarContent,
+    DrawBarButton,
     BarReadable,
-    QrX, QrY, QrLevel, QrMode, QrRotation, QrContent, DrawQrButton, QrModel, QrMask, QrCellWidth,
-    PicturePath, PictureX, PictureY, LoadPictureButton, PrintLabelButton, DrawPictureButton,
+    QrX,
+    QrY,
+    QrLevel,
+    QrMode,
+    QrRotation,
+    QrContent,
+    DrawQrButton,
+    QrModel,
+    QrMask,
+    QrCellWidth,
+    PicturePath,
+    PictureX,
+    PictureY,
+    LoadPictureButton,
+    PrintLabelButton,
+    DrawPictureButton,
     FirstFieldLabel = 400,  // the static labels beside the fields, numbered from here
 };
 

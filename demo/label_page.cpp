@@ -22,10 +22,9 @@ void LabelPage::Populate(const Layout &page) {
     setup.Label(label++, 8, 52, L"打印速度");
     setup.DropDownList(id::Speed, 60, 49, 55, 22, {L"1.5", L"2.0", L"3.0", L"4.0"}, 2);
     setup.Label(label++, 120, 52, L"打印浓度");
-    setup.DropDownList(id::Density, 172, 49, 55, 22,
-                       {L"0", L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9", L"10", L"11", L"12", L"13", L"14",
-                        L"15"},
-                       12);
+    setup.DropDownList(
+        id::Density, 172, 49, 55, 22,
+        {L"0", L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9", L"10", L"11", L"12", L"13", L"14", L"15"}, 12);
     setup.Label(label++, 232, 52, L"打印方向");
     setup.DropDownList(id::Direction, 288, 49, 55, 22, {L"0", L"1"}, 1);
     setup.Button(id::SetParamButton, 467, 47, 78, 22, L"设置打印参数");
@@ -85,10 +84,10 @@ void LabelPage::Populate(const Layout &page) {
     bar.Edit(id::BarY, 130, 16, 45, 25, L"140");
     bar.Label(label++, 184, 19, L"类型");
     bar.DropDownList(id::BarType, 216, 16, 75, 22,
-                     {L"128", L"128M", L"EAN128", L"25", L"39", L"39C", L"39S", L"93", L"EAN13", L"EAN13+2",
-                      L"EAN13+5", L"EAN8", L"EAN8+2", L"EAN8+5", L"CODA", L"POST", L"ChinaPost Code", L"UPCA",
-                      L"UPCA+2", L"UPCA+5", L"UPCE", L"UPCE+2", L"UPCE+5", L"CPOST", L"MSI", L"MSIC", L"PLESSEY",
-                      L"ITF14"},
+                     {L"128",    L"128M",   L"EAN128",         L"25",      L"39",     L"39C",     L"39S",
+                      L"93",     L"EAN13",  L"EAN13+2",        L"EAN13+5", L"EAN8",   L"EAN8+2",  L"EAN8+5",
+                      L"CODA",   L"POST",   L"ChinaPost Code", L"UPCA",    L"UPCA+2", L"UPCA+5",  L"UPCE",
+                      L"UPCE+2", L"UPCE+5", L"CPOST",          L"MSI",     L"MSIC",   L"PLESSEY", L"ITF14"},
                      8);
     bar.Label(label++, 16, 48, L"高度");
     bar.Edit(id::BarHeight, 48, 45, 45, 25, L"60");
@@ -140,16 +139,16 @@ void LabelPage::Populate(const Layout &page) {
 void LabelPage::OnCommand(int id, int code) {
     if (code != BN_CLICKED) return;
     switch (id) {
-        case id::SetPageButton: return SetPage();
-        case id::SetParamButton: return SetPrintParameters();
-        case id::DrawLineButton: return DrawLine();
-        case id::DrawRectButton: return DrawRectangle();
-        case id::DrawTextButton: return DrawLabelText();
-        case id::DrawBarButton: return DrawBarcode();
-        case id::DrawQrButton: return DrawQrCode();
-        case id::LoadPictureButton: return LoadPicture();
-        case id::DrawPictureButton: return DrawPicture();
-        case id::PrintLabelButton: return PrintLabel();
+    case id::SetPageButton: return SetPage();
+    case id::SetParamButton: return SetPrintParameters();
+    case id::DrawLineButton: return DrawLine();
+    case id::DrawRectButton: return DrawRectangle();
+    case id::DrawTextButton: return DrawLabelText();
+    case id::DrawBarButton: return DrawBarcode();
+    case id::DrawQrButton: return DrawQrCode();
+    case id::LoadPictureButton: return LoadPicture();
+    case id::DrawPictureButton: return DrawPicture();
+    case id::PrintLabelButton: return PrintLabel();
     }
 }
 

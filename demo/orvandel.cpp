@@ -68,8 +68,8 @@ bool MainWindow::Create(int show) {
     const int height = frame.bottom - frame.top;
     const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
     const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-    hwnd_ = CreateWindowExW(WS_EX_CONTROLPARENT, kMainClass, L"TestDemo", style, x, y, width, height, nullptr,
-                            nullptr, instance_, this);
+    hwnd_ = CreateWindowExW(WS_EX_CONTROLPARENT, kMainClass, L"TestDemo", style, x, y, width, height, nullptr, nullptr,
+                            instance_, this);
     if (!hwnd_) return false;
     ShowWindow(hwnd_, show);
     UpdateWindow(hwnd_);
@@ -110,30 +110,28 @@ LRESULT CALLBACK MainWindow::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
 
 LRESULT MainWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-        case WM_CREATE:
-            Populate();
-            return 0;
-        case WM_COMMAND:
-            if (HIWORD(wParam) == BN_CLICKED) {
-                switch (LOWORD(wParam)) {
-                    case id::OpenButton: OpenChosenPort(); return 0;
-                    case id::OpenNetButton: OpenNetworkPort(); return 0;
-                    case id::CloseButton: CloseConnection(); return 0;
-                }
+    case WM_CREATE: Populate(); return 0;
+    case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED) {
+            switch (LOWORD(wParam)) {
+            case id::OpenButton: OpenChosenPort(); return 0;
+            case id::OpenNetButton: OpenNetworkPort(); return 0;
+            case id::CloseButton: CloseConnection(); return 0;
             }
-            break;
-        case WM_NOTIFY: {
-            const auto *header = reinterpret_cast<const NMHDR *>(lParam);
-            if (header->hwndFrom == tabs_ && header->code == TCN_SELCHANGE) {
-                ShowPage(TabCtrl_GetCurSel(tabs_));
-                return 0;
-            }
-            break;
         }
-        case WM_DESTROY:
-            // A connection still open is left to the system, which closes it with the process.
-            PostQuitMessage(0);
+        break;
+    case WM_NOTIFY: {
+        const auto *header = reinterpret_cast<const NMHDR *>(lParam);
+        if (header->hwndFrom == tabs_ && header->code == TCN_SELCHANGE) {
+            ShowPage(TabCtrl_GetCurSel(tabs_));
             return 0;
+        }
+        break;
+    }
+    case WM_DESTROY:
+        // A connection still open is left to the system, which closes it with the process.
+        PostQuitMessage(0);
+        return 0;
     }
     return DefWindowProcW(hwnd_, msg, wParam, lParam);
 }
@@ -184,17 +182,13 @@ void MainWindow::OpenChosenPort() {
     HWND ports = Item(id::PortCombo);
     const std::string name = ToAnsi(ChosenItem(ports));
     switch (PortKindOfItem(ChosenIndex(ports))) {
-        case PortKind::Parallel:
-            session_.connection.Replace([&] { return uniOpenLpt(name.c_str()); });
-            break;
-        case PortKind::Serial:
-            session_.connection.Replace([&] { return uniOpenComA(name.c_str(), kSerialBaudRate); });
-            break;
-        case PortKind::Usb:
-            session_.connection.Replace([] { return uniOpenUsb(); });
-            break;
-        case PortKind::None:  // no item chosen: nothing to open
-            break;
+    case PortKind::Parallel: session_.connection.Replace([&] { return uniOpenLpt(name.c_str()); }); break;
+    case PortKind::Serial:
+        session_.connection.Replace([&] { return uniOpenComA(name.c_str(), kSerialBaudRate); });
+        break;
+    case PortKind::Usb: session_.connection.Replace([] { return uniOpenUsb(); }); break;
+    case PortKind::None:  // no item chosen: nothing to open
+        break;
     }
     ReportOpen();
 }

@@ -11,35 +11,31 @@ const wchar_t kPageClass[] = L"OrvandelPage";
 LRESULT CALLBACK PictureProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto bitmap = reinterpret_cast<HBITMAP>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     switch (msg) {
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            RECT area;
-            GetClientRect(hwnd, &area);
-            BITMAP info{};
-            if (bitmap && GetObjectW(bitmap, sizeof(info), &info)) {
-                HDC source = CreateCompatibleDC(dc);
-                HGDIOBJ old = SelectObject(source, bitmap);
-                SetStretchBltMode(dc, COLORONCOLOR);  // the picture's dots, enlarged
-                StretchBlt(dc, 0, 0, area.right, area.bottom, source, 0, 0, info.bmWidth, std::abs(info.bmHeight),
-                           SRCCOPY);
-                SelectObject(source, old);
-                DeleteDC(source);
-            } else {
-                FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
-            }
-            EndPaint(hwnd, &ps);
-            return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT area;
+        GetClientRect(hwnd, &area);
+        BITMAP info{};
+        if (bitmap && GetObjectW(bitmap, sizeof(info), &info)) {
+            HDC source = CreateCompatibleDC(dc);
+            HGDIOBJ old = SelectObject(source, bitmap);
+            SetStretchBltMode(dc, COLORONCOLOR);  // the picture's dots, enlarged
+            StretchBlt(dc, 0, 0, area.right, area.bottom, source, 0, 0, info.bmWidth, std::abs(info.bmHeight), SRCCOPY);
+            SelectObject(source, old);
+            DeleteDC(source);
+        } else {
+            FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
         }
-        case WM_ERASEBKGND:
-            return 1;  // WM_PAINT covers the whole box
-        case WM_SIZE:
-            InvalidateRect(hwnd, nullptr, FALSE);
-            return 0;
-        case WM_DESTROY:
-            if (bitmap) DeleteObject(bitmap);
-            SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-            return 0;
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND: return 1;  // WM_PAINT covers the whole box
+    case WM_SIZE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
+    case WM_DESTROY:
+        if (bitmap) DeleteObject(bitmap);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        return 0;
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
@@ -52,7 +48,8 @@ bool ShowPicture(HWND box, const std::wstring &path) {
     auto loaded = static_cast<HBITMAP>(
         LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
     if (!loaded) return false;
-    auto previous = reinterpret_cast<HBITMAP>(SetWindowLongPtrW(box, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(loaded)));
+    auto previous =
+        reinterpret_cast<HBITMAP>(SetWindowLongPtrW(box, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(loaded)));
     if (previous) DeleteObject(previous);
     InvalidateRect(box, nullptr, FALSE);
     return true;

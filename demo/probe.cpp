@@ -34,8 +34,8 @@ constexpr DWORD kPollMs = 50;
 
 std::string Utf8(const std::wstring &text) {
     if (text.empty()) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                         nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
     return out;
@@ -45,11 +45,11 @@ std::string Escaped(const std::wstring &text) {
     std::string out;
     for (char c : Utf8(text)) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            default: out += c;
+        case '\\': out += "\\\\"; break;
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        default: out += c;
         }
     }
     return out;
@@ -117,8 +117,8 @@ void PrintControl(HWND hwnd) {
         state = SendMessageW(hwnd, TCM_GETCURSEL, 0, 0);
     }
     Print("control " + std::to_string(GetDlgCtrlID(hwnd)) + " " + Rect(r) + " " +
-          (IsWindowVisible(hwnd) ? "1 " : "0 ") + (IsWindowEnabled(hwnd) ? "1 " : "0 ") + std::to_string(state) +
-          " " + Escaped(cls) + " " + Escaped(TextOf(hwnd)));
+          (IsWindowVisible(hwnd) ? "1 " : "0 ") + (IsWindowEnabled(hwnd) ? "1 " : "0 ") + std::to_string(state) + " " +
+          Escaped(cls) + " " + Escaped(TextOf(hwnd)));
     if (cls == WC_TABCONTROLW) {
         const int count = static_cast<int>(SendMessageW(hwnd, TCM_GETITEMCOUNT, 0, 0));
         for (int i = 0; i < count; ++i) {

@@ -23,9 +23,9 @@ void ReceiptPage::Populate(const Layout &page) {
 void ReceiptPage::OnCommand(int id, int code) {
     if (code != BN_CLICKED) return;
     switch (id) {
-        case id::SendButton: return Send();
-        case id::LoadBitmapButton: return ChooseBitmap();
-        case id::PrintBitmapButton: return PrintBitmap();
+    case id::SendButton: return Send();
+    case id::LoadBitmapButton: return ChooseBitmap();
+    case id::PrintBitmapButton: return PrintBitmap();
     }
 }
 

@@ -74,9 +74,9 @@ HWND Layout::DropDownList(int id, int x, int y, int w, int h, std::initializer_l
                           int selected) const {
     // The height given to the window is the closed field plus the opened list.
     const int shown = static_cast<int>(items.size()) < kDropDownItems ? static_cast<int>(items.size()) : kDropDownItems;
-    HWND list = Make(WC_COMBOBOXW, L"",
-                     WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 0, id, x, y,
-                     w, h + shown * kItemHeight + 2);
+    HWND list =
+        Make(WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 0, id,
+             x, y, w, h + shown * kItemHeight + 2);
     for (const wchar_t *item : items) SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
     SendMessageW(list, CB_SETCURSEL, selected, 0);
     return list;
@@ -182,8 +182,8 @@ std::string Narrow(const std::wstring &text, bool *lossy) {
     const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
     BOOL usedDefault = FALSE;
     BOOL *usedDefaultOut = utf8 ? nullptr : &usedDefault;
-    const int size = WideCharToMultiByte(CP_ACP, flags, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                         nullptr, usedDefaultOut);
+    const int size = WideCharToMultiByte(CP_ACP, flags, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                         usedDefaultOut);
     if (size <= 0) {
         *lossy = true;
         return {};
@@ -234,9 +234,7 @@ bool ReadNumbers(HWND parent, std::initializer_list<std::pair<int, int *>> field
 
 void ShowResult(HWND owner, int result) { ShowNotice(owner, std::to_wstring(result).c_str()); }
 
-void ShowNotice(HWND owner, const wchar_t *text) {
-    MessageBoxW(owner, text, L"提示", MB_OK | MB_ICONINFORMATION);
-}
+void ShowNotice(HWND owner, const wchar_t *text) { MessageBoxW(owner, text, L"提示", MB_OK | MB_ICONINFORMATION); }
 
 void ShowError(HWND owner, const std::wstring &text) {
     MessageBoxW(owner, text.c_str(), L"TestDemo", MB_OK | MB_ICONERROR);

@@ -30,7 +30,8 @@ int main(int argc, char **argv) {
     check("line", TSPL_DrawLine(p, 8, 120, 464, 3));
     check("picture", TSPL_DrawBitmapFromDisk(p, 20, 16, 0, picture));
     check("title", TSPL_DrawText(p, 24, 136, "3", 0, 1, 1, "SAMPLE LABEL"));
-    check("cjk", TSPL_DrawText(p, 24, 168, "TSS24.BF2", 0, 1, 1, "\xd1\xf9\xc6\xb7\xb1\xea\xc7\xa9")); /* GBK "sample label" */
+    check("cjk",
+          TSPL_DrawText(p, 24, 168, "TSS24.BF2", 0, 1, 1, "\xd1\xf9\xc6\xb7\xb1\xea\xc7\xa9")); /* GBK "sample label" */
     check("barcode", TSPL_DrawBarCode(p, 24, 208, "128", 60, 1, 0, 2, 4, "VM-2026-0042"));
     check("qr", TSPL_DrawQRcode(p, 352, 168, "M", 4, "A", 0, "M2", "S3", "https://example.com/item/42"));
     check("print", TSPL_PRINT(p, 1, 1));

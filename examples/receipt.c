@@ -76,7 +76,7 @@ int main(int argc, char **argv) {
     check("photo", uniPrintPicture(p, photo, 384, VELMORA_TONE_FLOYD_STEINBERG, 64));
     text(p, "\xd0\xbb\xd0\xbb\xbb\xdd\xb9\xcb\n"); /* "thank you" in GBK */
     check("feed", PrintWithFeed(p, 120));
-    check("cut", CutPaper(p, 1, 24));             /* partial cut after a short feed */
+    check("cut", CutPaper(p, 1, 24));               /* partial cut after a short feed */
     check("drawer", OpenCashDrawer(p, 0, 50, 250)); /* pin 2: 100 ms on, 500 ms off */
     uniClose(p);
     printf("receipt sent to %s:%d\n", ip, port);

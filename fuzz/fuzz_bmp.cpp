@@ -52,7 +52,8 @@ void CheckShape(Layout layout, const Command &c, const std::uint8_t *data, std::
     case kRaster:
         Check(c.size == 8 + rowBytes * rows);
         Check(b[0] == 0x1D && b[1] == 0x76 && b[2] == 0x30 && b[3] == 0);
-        Check(static_cast<std::size_t>(b[4] | (b[5] << 8)) == rowBytes && static_cast<std::size_t>(b[6] | (b[7] << 8)) == rows);
+        Check(static_cast<std::size_t>(b[4] | (b[5] << 8)) == rowBytes &&
+              static_cast<std::size_t>(b[6] | (b[7] << 8)) == rows);
         CheckRows(b + 8, rowBytes, rows, width, false);
         break;
     case kBand:
@@ -63,9 +64,7 @@ void CheckShape(Layout layout, const Command &c, const std::uint8_t *data, std::
             Check((col >> rows) == 0 || rows == 24);
         }
         break;
-    case kLogo:
-        Check(c.size == 4 + (width / 8) * (rows / 8) * 8 && b[2] == width / 8 && b[3] == rows / 8);
-        break;
+    case kLogo: Check(c.size == 4 + (width / 8) * (rows / 8) * 8 && b[2] == width / 8 && b[3] == rows / 8); break;
     case kLabel: {
         const char *head = reinterpret_cast<const char *>(b);
         Check(c.size > rowBytes * rows && std::memcmp(head, "BITMAP -3,7,", 12) == 0);
@@ -88,8 +87,7 @@ void FuzzFile(const std::uint8_t *data, std::size_t size) {
     ssse3.chunkBytes = 200 + size % 1000;
     for (Layout layout : {kRaster, kBand, kLogo, kLabel}) {
         Command a = Compose(layout, data, size, best);
-        Check(a.result == 1 || a.result == 0 || a.result == -4 || a.result == -5 || a.result == -6 ||
-              a.result == -7);
+        Check(a.result == 1 || a.result == 0 || a.result == -4 || a.result == -5 || a.result == -6 || a.result == -7);
         Check((a.result == 1) == (a.bytes != nullptr));
         for (const Options *o : {&scalar, &sse2, &ssse3}) {
             Command b = Compose(layout, data, size, *o);

@@ -66,11 +66,13 @@ void CheckShape(const pic::Output &o, const pic::Job &job) {
         const int rows = o.height - y < band ? o.height - y : band;
         if (job.layout == pic::Layout::kRaster) {
             Check(at + 8 <= o.size && b[at] == 0x1D && b[at + 1] == 0x76 && b[at + 2] == 0x30 && b[at + 3] == 0);
-            Check(static_cast<std::size_t>(b[at + 4] | (b[at + 5] << 8)) == rb && (b[at + 6] | (b[at + 7] << 8)) == rows);
+            Check(static_cast<std::size_t>(b[at + 4] | (b[at + 5] << 8)) == rb &&
+                  (b[at + 6] | (b[at + 7] << 8)) == rows);
             at += 8;
         } else if (job.layout == pic::Layout::kLabel) {
             const std::string head = "BITMAP " + std::to_string(job.x) + "," + std::to_string(job.y + y) + "," +
-                                     std::to_string(rb) + "," + std::to_string(rows) + "," + std::to_string(job.mode) + ",";
+                                     std::to_string(rb) + "," + std::to_string(rows) + "," + std::to_string(job.mode) +
+                                     ",";
             Check(at + head.size() <= o.size && std::memcmp(b + at, head.data(), head.size()) == 0);
             at += head.size();
         }
@@ -122,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (ra == 1) {
         const std::size_t w = static_cast<std::size_t>(a.info.width), h = static_cast<std::size_t>(a.info.height);
         std::vector<std::uint8_t> fast((w + 7) / 8 * h), plain(fast.size());
-        for (pic::Tone t : {pic::Tone::kFloydSteinberg, pic::Tone::kAtkinson, pic::Tone::kOrdered, pic::Tone::kThreshold}) {
+        for (pic::Tone t :
+             {pic::Tone::kFloydSteinberg, pic::Tone::kAtkinson, pic::Tone::kOrdered, pic::Tone::kThreshold}) {
             Check(pic::Dither(t, a.levels.data(), static_cast<std::ptrdiff_t>(w), w, h, fast.data(), false) == 1);
             Check(pic::Dither(t, a.levels.data(), static_cast<std::ptrdiff_t>(w), w, h, plain.data(), true) == 1);
             Check(fast == plain);

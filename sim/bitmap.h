@@ -32,13 +32,13 @@ public:
     void Invert(int x, int y, int w, int h);
 
     // Draws src with its top-left dot at (x, y), clipped.
-    void Draw(const Bitmap& src, int x, int y, Blend blend = Blend::Or);
+    void Draw(const Bitmap &src, int x, int y, Blend blend = Blend::Or);
     // Draws src magnified fx x fy (as Scaled) and then turned by `quarter`
     // clockwise quarter turns (as Rotated), with the top-left dot of the
     // result at (x, y), ORed.  Only the dots that land on this bitmap are
     // computed: no magnified or turned copy is made, so the cost follows
     // the visible area whatever the size of the result.
-    void DrawTransformed(const Bitmap& src, int fx, int fy, int quarter, long long x, long long y);
+    void DrawTransformed(const Bitmap &src, int fx, int fy, int quarter, long long x, long long y);
 
     // Adds white rows at the bottom (never shrinks).
     void GrowHeight(int height);
@@ -58,7 +58,7 @@ public:
     long long CountBlack() const;
 
     // Raw rows, one byte per dot, top row first.
-    const std::vector<std::uint8_t>& Dots() const { return dots_; }
+    const std::vector<std::uint8_t> &Dots() const { return dots_; }
 
 private:
     int width_ = 0;

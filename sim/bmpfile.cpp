@@ -6,20 +6,18 @@
 namespace velmora::sim {
 
 namespace {
-std::uint32_t U16(const std::string& f, size_t at) {
+std::uint32_t U16(const std::string &f, size_t at) {
     return static_cast<unsigned char>(f[at]) | static_cast<unsigned char>(f[at + 1]) << 8;
 }
-std::uint32_t U32(const std::string& f, size_t at) {
-    return U16(f, at) | U16(f, at + 2) << 16;
-}
-bool Fail(std::string* error, const char* text) {
+std::uint32_t U32(const std::string &f, size_t at) { return U16(f, at) | U16(f, at + 2) << 16; }
+bool Fail(std::string *error, const char *text) {
     if (error) *error = text;
     return false;
 }
 bool Dark(int r, int g, int b) { return (299 * r + 587 * g + 114 * b) / 1000 < 128; }
 }  // namespace
 
-bool DecodeBmp(const std::string& f, Bitmap& out, std::string* error) {
+bool DecodeBmp(const std::string &f, Bitmap &out, std::string *error) {
     if (f.size() < 54 || f[0] != 'B' || f[1] != 'M') return Fail(error, "not a BMP file");
     const std::uint32_t off = U32(f, 10), info = U32(f, 14);
     const std::int32_t width = static_cast<std::int32_t>(U32(f, 18));

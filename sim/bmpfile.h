@@ -11,6 +11,6 @@ namespace velmora::sim {
 // or bottom-up.  Colours go through the palette; a dot is black when its
 // luminance is below the middle gray.  False (and `error` set) for anything
 // else, for truncated files and for pictures above 4096 dots a side.
-bool DecodeBmp(const std::string& file, Bitmap& out, std::string* error = nullptr);
+bool DecodeBmp(const std::string &file, Bitmap &out, std::string *error = nullptr);
 
 }  // namespace velmora::sim

@@ -13,22 +13,22 @@ class Charset {
 public:
     // `name` is an iconv charset name such as "GBK" or "CP437".  An
     // unknown name falls back to ISO-8859-1, which maps every byte.
-    explicit Charset(const std::string& name);
+    explicit Charset(const std::string &name);
     ~Charset();
-    Charset(const Charset&) = delete;
-    Charset& operator=(const Charset&) = delete;
+    Charset(const Charset &) = delete;
+    Charset &operator=(const Charset &) = delete;
 
     // Decodes the whole text.  Bytes that do not decode become U+FFFD one
     // byte at a time, so the output never stops early.
-    std::u32string Decode(const std::string& bytes);
+    std::u32string Decode(const std::string &bytes);
     // Decodes one character of `len` bytes; U+FFFD when it is invalid.
-    char32_t DecodeOne(const unsigned char* bytes, size_t len);
+    char32_t DecodeOne(const unsigned char *bytes, size_t len);
 
-    const std::string& Name() const { return name_; }
+    const std::string &Name() const { return name_; }
 
 private:
     std::string name_;
-    void* cd_;  // iconv_t
+    void *cd_;  // iconv_t
 };
 
 // True when b may start a double-byte character of GBK, Big5 or EUC-KR

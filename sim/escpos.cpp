@@ -12,9 +12,9 @@ namespace velmora::sim {
 
 namespace {
 constexpr std::uint8_t ESC = 0x1B, GS = 0x1D, FS = 0x1C, DLE = 0x10, DC2 = 0x12;
-constexpr int kCellW = 12, kCellH = 24;   // font A
-constexpr int kWideW = 24;                // double-byte characters
-constexpr int kDefaultGap = 6;            // 24 + 6 dots = 30 dots per line
+constexpr int kCellW = 12, kCellH = 24;  // font A
+constexpr int kWideW = 24;               // double-byte characters
+constexpr int kDefaultGap = 6;           // 24 + 6 dots = 30 dots per line
 // A pending line of more pieces than this is flattened into one picture,
 // so a line that never wraps (positions set back again and again) stays
 // the size of one line.
@@ -29,43 +29,47 @@ int Digit(std::uint8_t v) { return (v >= '0' && v <= '9') ? v - '0' : v; }
 
 std::string Num(int v) { return std::to_string(v); }
 
-const char* AlignName(int a) { return a == 1 ? "centre" : a == 2 ? "right" : "left"; }
+const char *AlignName(int a) { return a == 1 ? "centre" : a == 2 ? "right" : "left"; }
 
 // Code pages of ESC t n: the printer's number, iconv's name.
 struct CodePage {
     int n;
-    const char* name;
+    const char *name;
 };
-constexpr CodePage kCodePages[] = {{0, "CP437"}, {2, "CP850"}, {3, "CP860"},  {4, "CP863"},  {5, "CP865"},
+constexpr CodePage kCodePages[] = {{0, "CP437"},   {2, "CP850"},  {3, "CP860"},  {4, "CP863"}, {5, "CP865"},
                                    {16, "CP1252"}, {17, "CP866"}, {18, "CP852"}, {19, "CP858"}};
 
 // International character sets of ESC R n: the characters at
 // 23 24 40 5B 5C 5D 5E 60 7B 7C 7D 7E.
 constexpr std::uint8_t kIntlBytes[12] = {0x23, 0x24, 0x40, 0x5B, 0x5C, 0x5D, 0x5E, 0x60, 0x7B, 0x7C, 0x7D, 0x7E};
-const char32_t* const kIntlSets[] = {
-    U"#$@[\\]^`{|}~",                                   // 0 USA
-    U"#$\u00E0\u00B0\u00E7\u00A7^`\u00E9\u00F9\u00E8\u00A8",     // 1 France
-    U"#$\u00A7\u00C4\u00D6\u00DC^`\u00E4\u00F6\u00FC\u00DF",     // 2 Germany
-    U"\u00A3$@[\\]^`{|}~",                             // 3 UK
-    U"#$@\u00C6\u00D8\u00C5^`\u00E6\u00F8\u00E5~",                 // 4 Denmark I
+const char32_t *const kIntlSets[] = {
+    U"#$@[\\]^`{|}~",                                                        // 0 USA
+    U"#$\u00E0\u00B0\u00E7\u00A7^`\u00E9\u00F9\u00E8\u00A8",                 // 1 France
+    U"#$\u00A7\u00C4\u00D6\u00DC^`\u00E4\u00F6\u00FC\u00DF",                 // 2 Germany
+    U"\u00A3$@[\\]^`{|}~",                                                   // 3 UK
+    U"#$@\u00C6\u00D8\u00C5^`\u00E6\u00F8\u00E5~",                           // 4 Denmark I
     U"#\u00A4\u00C9\u00C4\u00D6\u00C5\u00DC\u00E9\u00E4\u00F6\u00E5\u00FC",  // 5 Sweden
-    U"#$@\u00B0\\\u00E9^\u00F9\u00E0\u00F2\u00E8\u00EC",         // 6 Italy
-    U"\u20A7$@\u00A1\u00D1\u00BF^`\u00A8\u00F1}~",                  // 7 Spain I
-    U"#$@[\u00A5]^`{|}~",                                // 8 Japan
+    U"#$@\u00B0\\\u00E9^\u00F9\u00E0\u00F2\u00E8\u00EC",                     // 6 Italy
+    U"\u20A7$@\u00A1\u00D1\u00BF^`\u00A8\u00F1}~",                           // 7 Spain I
+    U"#$@[\u00A5]^`{|}~",                                                    // 8 Japan
     U"#\u00A4\u00C9\u00C6\u00D8\u00C5\u00DC\u00E9\u00E6\u00F8\u00E5\u00FC",  // 9 Norway
-    U"#$\u00C9\u00C6\u00D8\u00C5\u00DC\u00E9\u00E6\u00F8\u00E5\u00FC",        // 10 Denmark II
+    U"#$\u00C9\u00C6\u00D8\u00C5\u00DC\u00E9\u00E6\u00F8\u00E5\u00FC",       // 10 Denmark II
 };
-const char* const kIntlNames[] = {"USA",   "France", "Germany", "UK",     "Denmark I", "Sweden",
-                                  "Italy", "Spain I", "Japan",  "Norway", "Denmark II"};
+const char *const kIntlNames[] = {"USA",   "France",  "Germany", "UK",     "Denmark I", "Sweden",
+                                  "Italy", "Spain I", "Japan",   "Norway", "Denmark II"};
 
-std::string DoubleByteName(const std::string& table) { return table.empty() ? "GBK" : table; }
+std::string DoubleByteName(const std::string &table) { return table.empty() ? "GBK" : table; }
 }  // namespace
 
-EscPos::EscPos(Printer& printer, Sink& sink)
-    : printer_(printer), sink_(sink), common_(printer.settings.profile == Profile::Common),
+EscPos::EscPos(Printer &printer, Sink &sink)
+    : printer_(printer),
+      sink_(sink),
+      common_(printer.settings.profile == Profile::Common),
       gbk_(std::make_unique<Charset>(DoubleByteName(printer.settings.double_byte))),
-      cp437_(std::make_unique<Charset>("CP437")), dbcs_name_(DoubleByteName(printer.settings.double_byte)),
-      paper_width_(std::clamp(printer.settings.receipt_width, 8, 4096)), paper_(paper_width_, 0) {
+      cp437_(std::make_unique<Charset>("CP437")),
+      dbcs_name_(DoubleByteName(printer.settings.double_byte)),
+      paper_width_(std::clamp(printer.settings.receipt_width, 8, 4096)),
+      paper_(paper_width_, 0) {
     Reset();
 }
 
@@ -119,7 +123,7 @@ int EscPos::AreaWidth() const {
 int EscPos::WidthFactor() const { return std::min(8, hmag_ * (double_width_ ? 2 : 1)); }
 int EscPos::HeightFactor() const { return std::min(8, vmag_ * (double_height_ ? 2 : 1)); }
 
-std::size_t EscPos::Parse(const std::uint8_t* p, std::size_t n, std::size_t offset, bool end) {
+std::size_t EscPos::Parse(const std::uint8_t *p, std::size_t n, std::size_t offset, bool end) {
     std::size_t i = 0;
     while (i < n) {
         const bool after_cr = cr_printed_;
@@ -134,19 +138,20 @@ std::size_t EscPos::Parse(const std::uint8_t* p, std::size_t n, std::size_t offs
     return i;
 }
 
-std::size_t EscPos::Oversized(std::size_t off, const std::string& name, std::size_t size) {
-    sink_.Log(off, false, name + ": " + std::to_string(size) + " bytes, more than the printer takes (" +
-                              std::to_string(printer_.settings.max_command_bytes) + "): skipped");
+std::size_t EscPos::Oversized(std::size_t off, const std::string &name, std::size_t size) {
+    sink_.Log(off, false,
+              name + ": " + std::to_string(size) + " bytes, more than the printer takes (" +
+                  std::to_string(printer_.settings.max_command_bytes) + "): skipped");
     return size;
 }
 
-std::size_t EscPos::Short(const std::uint8_t* p, std::size_t n, std::size_t off, bool end) {
+std::size_t EscPos::Short(const std::uint8_t *p, std::size_t n, std::size_t off, bool end) {
     if (!end) return 0;
     sink_.Log(off, false, "incomplete command at the end of the job: " + Hex(p, n));
     return n;
 }
 
-std::size_t EscPos::Step(const std::uint8_t* p, std::size_t n, std::size_t off, bool end) {
+std::size_t EscPos::Step(const std::uint8_t *p, std::size_t n, std::size_t off, bool end) {
     offset_ = off;
     const bool after_cr = cr_printed_;
     cr_printed_ = false;
@@ -223,14 +228,16 @@ std::size_t EscPos::Step(const std::uint8_t* p, std::size_t n, std::size_t off, 
                 if (p[2] == 1) {
                     printer_.memory.drawer_until =
                         std::chrono::steady_clock::now() + std::chrono::milliseconds(printer_.settings.drawer_ms);
-                    sink_.Log(off, true, "DLE DC4 1 " + Num(p[3]) + " " + Num(p[4]) + ": real-time drawer kick, " +
-                                             Num(p[4] * 100) + " ms");
+                    sink_.Log(off, true,
+                              "DLE DC4 1 " + Num(p[3]) + " " + Num(p[4]) + ": real-time drawer kick, " +
+                                  Num(p[4] * 100) + " ms");
                 } else {
                     sink_.Log(off, false, "DLE DC4 2: power off is not carried out");
                 }
                 return 5;
             }
-            sink_.Log(off, false, "DLE DC4 " + Num(p[2]) + ": not carried out (its length is not known; 3 bytes taken)");
+            sink_.Log(off, false,
+                      "DLE DC4 " + Num(p[2]) + ": not carried out (its length is not known; 3 bytes taken)");
             return 3;
         }
         return Stray(p, n, off, end);
@@ -238,7 +245,7 @@ std::size_t EscPos::Step(const std::uint8_t* p, std::size_t n, std::size_t off, 
     }
 }
 
-std::size_t EscPos::Stray(const std::uint8_t* p, std::size_t n, std::size_t off, bool end) {
+std::size_t EscPos::Stray(const std::uint8_t *p, std::size_t n, std::size_t off, bool end) {
     auto stray = [](std::uint8_t b) {
         return (b < 0x20 && b != 0x0A && b != 0x0D && b != 0x09 && b != 0x0C && b != ESC && b != GS && b != FS &&
                 b != DC2 && b != DLE) ||
@@ -251,7 +258,7 @@ std::size_t EscPos::Stray(const std::uint8_t* p, std::size_t n, std::size_t off,
     return i;
 }
 
-std::size_t EscPos::Text(const std::uint8_t* p, std::size_t n, std::size_t off, bool end) {
+std::size_t EscPos::Text(const std::uint8_t *p, std::size_t n, std::size_t off, bool end) {
     std::size_t i = 0;
     while (i < n) {
         const std::uint8_t b = p[i];
@@ -334,12 +341,12 @@ void EscPos::FlattenLine() {
     // The pieces are ORed onto the paper bottom-aligned at their x, so one
     // picture of them, bottom-aligned at x 0, prints the same dots.
     int h = 0, extent = 0;
-    for (const Item& it : line_) {
+    for (const Item &it : line_) {
         h = std::max(h, it.dots.Height());
         extent = std::max(extent, it.x + it.dots.Width());
     }
     Bitmap flat(extent, h);
-    for (const Item& it : line_) flat.Draw(it.dots, it.x, h - it.dots.Height());
+    for (const Item &it : line_) flat.Draw(it.dots, it.x, h - it.dots.Height());
     line_.clear();
     line_.push_back({std::move(flat), 0});
 }
@@ -350,7 +357,7 @@ bool EscPos::PrintLine(bool gap) {
         return false;
     }
     int h = 0, extent = 0;
-    for (const Item& it : line_) {
+    for (const Item &it : line_) {
         h = std::max(h, it.dots.Height());
         extent = std::max(extent, it.x + it.dots.Width());
     }
@@ -359,11 +366,11 @@ bool EscPos::PrintLine(bool gap) {
     shift = std::max(shift, 0);
     if (upside_down_) {
         Bitmap row(paper_width_, h);
-        for (const Item& it : line_) row.Draw(it.dots, AreaLeft() + shift + it.x, h - it.dots.Height());
+        for (const Item &it : line_) row.Draw(it.dots, AreaLeft() + shift + it.x, h - it.dots.Height());
         Put(row.Rotated(2), 0);
     } else {
         // Straight onto the paper: no line-sized copy.
-        for (const Item& it : line_) Put(it.dots, AreaLeft() + shift + it.x, h - it.dots.Height());
+        for (const Item &it : line_) Put(it.dots, AreaLeft() + shift + it.x, h - it.dots.Height());
     }
     line_.clear();
     pen_ = 0;
@@ -382,14 +389,14 @@ void EscPos::Feed(long long dots) {
     paper_.GrowHeight(static_cast<int>(std::min(y_, cap)));
 }
 
-void EscPos::Put(const Bitmap& dots, int x, int dy) {
+void EscPos::Put(const Bitmap &dots, int x, int dy) {
     printed_ = true;
     const long long cap = printer_.settings.max_receipt_rows;
     paper_.GrowHeight(static_cast<int>(std::min(y_ + dy + dots.Height(), cap)));
     if (y_ + dy < cap) paper_.Draw(dots, x, static_cast<int>(y_ + dy));
 }
 
-void EscPos::Block(const Bitmap& dots, std::size_t /*off*/) {
+void EscPos::Block(const Bitmap &dots, std::size_t /*off*/) {
     PrintLine(true);
     const int area = AreaWidth();
     int x = align_ == 1 ? (area - dots.Width()) / 2 : align_ == 2 ? area - dots.Width() : 0;
@@ -404,7 +411,7 @@ void EscPos::Block(const Bitmap& dots, std::size_t /*off*/) {
     Feed(dots.Height());
 }
 
-Bitmap EscPos::TextLine(const std::string& text) {
+Bitmap EscPos::TextLine(const std::string &text) {
     Bitmap line(static_cast<int>(text.size()) * kCellW, kCellH);
     for (std::size_t i = 0; i < text.size(); ++i)
         line.Draw(printer_.fonts.Glyph(Typeface::Latin, static_cast<unsigned char>(text[i]), kCellW, kCellH),
@@ -412,18 +419,19 @@ Bitmap EscPos::TextLine(const std::string& text) {
     return line;
 }
 
-std::size_t EscPos::Esc(const std::uint8_t* p, std::size_t n, std::size_t off, bool end) {
+std::size_t EscPos::Esc(const std::uint8_t *p, std::size_t n, std::size_t off, bool end) {
     if (n < 2) return Short(p, n, off, end);
     const std::uint8_t c = p[1];
-    auto one = [&](auto&& apply) { return OneParameter(p, n, off, end, apply); };
+    auto one = [&](auto &&apply) { return OneParameter(p, n, off, end, apply); };
     if (common_) {
         switch (c) {
         case '-':
             return one([&](std::uint8_t v) {
                 const int d = Digit(v);
                 underline_ = (d == 1 || d == 2) ? d : 0;
-                sink_.Log(off, true, "ESC - " + Num(v) + ": underline " +
-                                         (underline_ ? Num(underline_) + " dot" : std::string("off")));
+                sink_.Log(
+                    off, true,
+                    "ESC - " + Num(v) + ": underline " + (underline_ ? Num(underline_) + " dot" : std::string("off")));
             });
         case 'V':
             return one([&](std::uint8_t v) {
@@ -434,14 +442,14 @@ std::size_t EscPos::Esc(const std::uint8_t* p, std::size_t n, std::size_t off, b
         case '{':
             return one([&](std::uint8_t v) {
                 upside_down_ = v & 1;
-                sink_.Log(off, true, std::string("ESC { ") + Num(v) + ": upside-down printing " +
-                                         (upside_down_ ? "on" : "off"));
+                sink_.Log(off, true,
+                          std::string("ESC { ") + Num(v) + ": upside-down printing " + (upside_down_ ? "on" : "off"));
             });
         case 'G':
             return one([&](std::uint8_t v) {
                 emphasized_ = v & 1;
-                sink_.Log(off, true, std::string("ESC G ") + Num(v) + ": double-strike " +
-                                         (emphasized_ ? "on" : "off"));
+                sink_.Log(off, true,
+                          std::string("ESC G ") + Num(v) + ": double-strike " + (emphasized_ ? "on" : "off"));
             });
         case 'M':
             return one([&](std::uint8_t v) {
@@ -478,14 +486,20 @@ std::size_t EscPos::Esc(const std::uint8_t* p, std::size_t n, std::size_t off, b
                 double_height_ = v & 0x10;
                 double_width_ = v & 0x20;
                 underline_ = (v & 0x80) ? 1 : 0;
-                sink_.Log(off, true, "ESC ! " + Hex(&v, 1) + ": print mode, font " + (font_b_ ? "B" : "A") +
-                                         (emphasized_ ? " emphasized" : "") + (double_height_ ? " double-height" : "") +
-                                         (double_width_ ? " double-width" : "") + (underline_ ? " underline" : ""));
+                sink_.Log(off, true,
+                          "ESC ! " + Hex(&v, 1) + ": print mode, font " + (font_b_ ? "B" : "A") +
+                              (emphasized_ ? " emphasized" : "") + (double_height_ ? " double-height" : "") +
+                              (double_width_ ? " double-width" : "") + (underline_ ? " underline" : ""));
             });
-        case 'i': case 'm':
-            Cut(off, std::string("ESC ") + static_cast<char>(c));
-            return 2;
-        case '.': case '1': case 'c': case 'l': case 'Q': case 'U': case 'X': {
+        case 'i':
+        case 'm': Cut(off, std::string("ESC ") + static_cast<char>(c)); return 2;
+        case '.':
+        case '1':
+        case 'c':
+        case 'l':
+        case 'Q':
+        case 'U':
+        case 'X': {
             // Not in the common set with our meaning: passed over by length.
             const std::size_t size = SkipKnown(p, n, off, end);
             if (size != kUnsized) return size;
@@ -496,16 +510,20 @@ std::size_t EscPos::Esc(const std::uint8_t* p, std::size_t n, std::size_t off, b
     }
     switch (c) {
     case '@':
-        if (!line_.empty()) sink_.Log(off, true, "ESC @: initialise (the unprinted line is dropped)");
-        else sink_.Log(off, true, "ESC @: initialise");
+        if (!line_.empty())
+            sink_.Log(off, true, "ESC @: initialise (the unprinted line is dropped)");
+        else
+            sink_.Log(off, true, "ESC @: initialise");
         line_.clear();
         pen_ = 0;
         Reset();
         return 2;
     case 'J':
         return one([&](std::uint8_t v) {
-            if (!PrintLine(false)) sink_.Log(off, true, "ESC J " + Num(v) + ": feed " + Num(v) + " dots");
-            else sink_.Log(off, true, "ESC J " + Num(v) + ": print line and feed " + Num(v) + " dots");
+            if (!PrintLine(false))
+                sink_.Log(off, true, "ESC J " + Num(v) + ": feed " + Num(v) + " dots");
+            else
+                sink_.Log(off, true, "ESC J " + Num(v) + ": print line and feed " + Num(v) + " dots");
             Feed(v);
         });
     case 'd':
@@ -517,8 +535,9 @@ std::size_t EscPos::Esc(const std::uint8_t* p, std::size_t n, std::size_t off, b
     case 'c':
         return one([&](std::uint8_t v) {
             upside_down_ = Digit(v) & 1;
-            sink_.Log(off, true, std::string("ESC c ") + Num(v) + ": reverse (upside-down) printing " +
-                                     (upside_down_ ? "on" : "off"));
+            sink_.Log(
+                off, true,
+                std::string("ESC c ") + Num(v) + ": reverse (upside-down) printing " + (upside_down_ ? "on" : "off"));
         });
     case '-':
     case '.':
@@ -526,9 +545,10 @@ std::size_t EscPos::Esc(const std::uint8_t* p, std::size_t n, std::size_t off, b
             const int d = Digit(v);
             const int thickness = (d == 1 || d == 2) ? d : 0;
             (c == '.' ? underline_ : overline_) = thickness;
-            sink_.Log(off, true, std::string("ESC ") + static_cast<char>(c) + " " + Num(v) + ": " +
-                                     (c == '.' ? "underline " : "overline ") +
-                                     (thickness ? Num(thickness) + " dot" : std::string("off")));
+            sink_.Log(off, true,
+                      std::string("ESC ") + static_cast<char>(c) + " " + Num(v) + ": " +
+                          (c == '.' ? "underline " : "overline ") +
+                          (thickness ? Num(thickness) + " dot" : std::string("off")));
         });
     case '$': {
         if (n < 4) return Short(p, n, off, end);
@@ -545,8 +565,9 @@ std::size_t EscPos::Esc(const std::uint8_t* p, std::size_t n, std::size_t off, b
     case 'Q':
         return one([&](std::uint8_t v) {
             (c == 'l' ? left_indent_ : right_indent_) = std::min<int>(v, paper_width_ / kCellW);
-            sink_.Log(off, true, std::string("ESC ") + static_cast<char>(c) + " " + Num(v) + ": " +
-                                     (c == 'l' ? "left" : "right") + " indent " + Num(v) + " characters");
+            sink_.Log(off, true,
+                      std::string("ESC ") + static_cast<char>(c) + " " + Num(v) + ": " + (c == 'l' ? "left" : "right") +
+                          " indent " + Num(v) + " characters");
         });
     case '1':
         return one([&](std::uint8_t v) {
@@ -577,15 +598,16 @@ std::size_t EscPos::Esc(const std::uint8_t* p, std::size_t n, std::size_t off, b
         return one([&](std::uint8_t v) {
             const int f = std::clamp<int>(v, 1, 8);
             (c == 'U' ? hmag_ : vmag_) = f;
-            sink_.Log(off, true, std::string("ESC ") + static_cast<char>(c) + " " + Num(v) + ": " +
-                                     (c == 'U' ? "horizontal" : "vertical") + " magnification " + Num(f));
+            sink_.Log(off, true,
+                      std::string("ESC ") + static_cast<char>(c) + " " + Num(v) + ": " +
+                          (c == 'U' ? "horizontal" : "vertical") + " magnification " + Num(f));
         });
     case 'X': {
         if (n < 4) return Short(p, n, off, end);
         hmag_ = std::clamp<int>(p[2], 1, 8);
         vmag_ = std::clamp<int>(p[3], 1, 8);
-        sink_.Log(off, true, "ESC X " + Num(p[2]) + " " + Num(p[3]) + ": magnification " + Num(hmag_) + " x " +
-                                 Num(vmag_));
+        sink_.Log(off, true,
+                  "ESC X " + Num(p[2]) + " " + Num(p[3]) + ": magnification " + Num(hmag_) + " x " + Num(vmag_));
         return 4;
     }
     case '!':
@@ -593,9 +615,9 @@ std::size_t EscPos::Esc(const std::uint8_t* p, std::size_t n, std::size_t off, b
             emphasized_ = v & 0x08;
             double_height_ = v & 0x10;
             double_width_ = v & 0x20;
-            sink_.Log(off, true, "ESC ! " + Hex(&v, 1) + ": character format" + (emphasized_ ? " emphasized" : "") +
-                                     (double_height_ ? " double-height" : "") +
-                                     (double_width_ ? " double-width" : ""));
+            sink_.Log(off, true,
+                      "ESC ! " + Hex(&v, 1) + ": character format" + (emphasized_ ? " emphasized" : "") +
+                          (double_height_ ? " double-height" : "") + (double_width_ ? " double-width" : ""));
         });
     case 'E':
         return one([&](std::uint8_t v) {
@@ -635,19 +657,16 @@ std::size_t EscPos::Esc(const std::uint8_t* p, std::size_t n, std::size_t off, b
         const int pin = Digit(p[2]);
         printer_.memory.drawer_until =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(printer_.settings.drawer_ms);
-        sink_.Log(off, pin <= 1, "ESC p " + Num(p[2]) + " " + Num(p[3]) + " " + Num(p[4]) + ": drawer kick, pin " +
-                                     Num(pin == 1 ? 5 : 2) + ", on " + Num(p[3] * 2) + " ms, off " + Num(p[4] * 2) +
-                                     " ms (the drawer signal reads open for " +
-                                     Num(printer_.settings.drawer_ms) + " ms)");
+        sink_.Log(off, pin <= 1,
+                  "ESC p " + Num(p[2]) + " " + Num(p[3]) + " " + Num(p[4]) + ": drawer kick, pin " +
+                      Num(pin == 1 ? 5 : 2) + ", on " + Num(p[3] * 2) + " ms, off " + Num(p[4] * 2) +
+                      " ms (the drawer signal reads open for " + Num(printer_.settings.drawer_ms) + " ms)");
         return 5;
     }
-    case 'S':
-        sink_.Log(off, false, "ESC S: page mode is not emulated");
-        return 2;
+    case 'S': sink_.Log(off, false, "ESC S: page mode is not emulated"); return 2;
     case 'T':
         return one([&](std::uint8_t v) { sink_.Log(off, false, "ESC T " + Num(v) + ": page mode is not emulated"); });
-    case 't':
-        return one([&](std::uint8_t v) { SelectCodePage(v, off, "ESC t " + Num(v)); });
+    case 't': return one([&](std::uint8_t v) { SelectCodePage(v, off, "ESC t " + Num(v)); });
     case 'R':
         return one([&](std::uint8_t v) {
             if (v <= 10) {
@@ -658,10 +677,16 @@ std::size_t EscPos::Esc(const std::uint8_t* p, std::size_t n, std::size_t off, b
                 sink_.Log(off, false, "ESC R " + Num(v) + ": international set not drawn (USA)");
             }
         });
-    case '3': case '=': case 'G': case 'M': case '{': case '%':
+    case '3':
+    case '=':
+    case 'G':
+    case 'M':
+    case '{':
+    case '%':
         return one([&](std::uint8_t v) {
-            sink_.Log(off, false, std::string("ESC ") + static_cast<char>(c) + " " + Num(v) +
-                                      ": not part of this printer's command set");
+            sink_.Log(
+                off, false,
+                std::string("ESC ") + static_cast<char>(c) + " " + Num(v) + ": not part of this printer's command set");
         });
     default: {
         const std::size_t size = SkipKnown(p, n, off, end);
@@ -672,7 +697,7 @@ std::size_t EscPos::Esc(const std::uint8_t* p, std::size_t n, std::size_t off, b
     }
 }
 
-std::size_t EscPos::BitImage(const std::uint8_t* p, std::size_t n, std::size_t off, bool end) {
+std::size_t EscPos::BitImage(const std::uint8_t *p, std::size_t n, std::size_t off, bool end) {
     if (n < 5) return Short(p, n, off, end);
     const int m = p[2];
     const int columns = p[3] | p[4] << 8;
@@ -700,20 +725,24 @@ std::size_t EscPos::BitImage(const std::uint8_t* p, std::size_t n, std::size_t o
     return size;
 }
 
-std::size_t EscPos::Gs(const std::uint8_t* p, std::size_t n, std::size_t off, bool end) {
+std::size_t EscPos::Gs(const std::uint8_t *p, std::size_t n, std::size_t off, bool end) {
     if (n < 2) return Short(p, n, off, end);
     const std::uint8_t c = p[1];
-    auto one = [&](auto&& apply) { return OneParameter(p, n, off, end, apply); };
+    auto one = [&](auto &&apply) { return OneParameter(p, n, off, end, apply); };
     if (common_) {
         switch (c) {
-        case 'W': case 'L': {
+        case 'W':
+        case 'L': {
             if (n < 4) return Short(p, n, off, end);
             const int v = p[2] | p[3] << 8;
             PrintLine(true);
-            if (c == 'L') area_left_ = std::min(v, paper_width_ - 8);
-            else area_width_ = v;
-            sink_.Log(off, true, std::string("GS ") + static_cast<char>(c) + " " + Num(v) + ": print area " +
-                                     (c == 'L' ? "left margin " : "width ") + Num(v) + " dots");
+            if (c == 'L')
+                area_left_ = std::min(v, paper_width_ - 8);
+            else
+                area_width_ = v;
+            sink_.Log(off, true,
+                      std::string("GS ") + static_cast<char>(c) + " " + Num(v) + ": print area " +
+                          (c == 'L' ? "left margin " : "width ") + Num(v) + " dots");
             return 4;
         }
         case 'f':
@@ -734,8 +763,8 @@ std::size_t EscPos::Gs(const std::uint8_t* p, std::size_t n, std::size_t off, bo
     case 'B':
         return one([&](std::uint8_t v) {
             highlight_ = Digit(v) & 1;
-            sink_.Log(off, true, std::string("GS B ") + Num(v) + ": highlight (white on black) " +
-                                     (highlight_ ? "on" : "off"));
+            sink_.Log(off, true,
+                      std::string("GS B ") + Num(v) + ": highlight (white on black) " + (highlight_ ? "on" : "off"));
         });
     case 'h':
         return one([&](std::uint8_t v) {
@@ -746,24 +775,27 @@ std::size_t EscPos::Gs(const std::uint8_t* p, std::size_t n, std::size_t off, bo
         return one([&](std::uint8_t v) {
             const bool ok = v >= 1 && v <= 6;
             if (ok) bar_width_ = v;
-            sink_.Log(off, ok, "GS w " + Num(v) + (ok ? ": barcode module width " + Num(v) + " dots"
-                                                     : std::string(": no such module width")));
+            sink_.Log(off, ok,
+                      "GS w " + Num(v) +
+                          (ok ? ": barcode module width " + Num(v) + " dots" : std::string(": no such module width")));
         });
     case 'H':
         return one([&](std::uint8_t v) {
             const int d = Digit(v);
             const bool ok = d >= 0 && d <= 3;
             if (ok) hri_ = d;
-            static const char* const where[] = {"none", "above", "below", "above and below"};
-            sink_.Log(off, ok, "GS H " + Num(v) + (ok ? std::string(": barcode text ") + where[d]
-                                                     : std::string(": no such text position")));
+            static const char *const where[] = {"none", "above", "below", "above and below"};
+            sink_.Log(off, ok,
+                      "GS H " + Num(v) +
+                          (ok ? std::string(": barcode text ") + where[d] : std::string(": no such text position")));
         });
     case 'W':
         return one([&](std::uint8_t v) {
             const bool ok = v >= 1 && v <= 16;
             if (ok) qr_cell_ = v;
-            sink_.Log(off, ok, "GS W " + Num(v) + (ok ? ": QR module size " + Num(v) + " dots"
-                                                     : std::string(": no such QR module size")));
+            sink_.Log(off, ok,
+                      "GS W " + Num(v) +
+                          (ok ? ": QR module size " + Num(v) + " dots" : std::string(": no such QR module size")));
         });
     case '!':
         return one([&](std::uint8_t v) {
@@ -794,10 +826,13 @@ std::size_t EscPos::Gs(const std::uint8_t* p, std::size_t n, std::size_t off, bo
         const bool drawer = std::chrono::steady_clock::now() < printer_.memory.drawer_until;
         std::uint8_t answer = printer_.settings.status.RealtimeByte(4);
         if (common_) {
-            const Status& st = printer_.settings.status;
-            if (st.raw >= 0) answer = static_cast<std::uint8_t>(st.raw);
-            else if (which == 2) answer = drawer ? 1 : 0;
-            else answer = (st.paper_near_end ? 0x03 : 0) | (st.paper_out ? 0x0C : 0);
+            const Status &st = printer_.settings.status;
+            if (st.raw >= 0)
+                answer = static_cast<std::uint8_t>(st.raw);
+            else if (which == 2)
+                answer = drawer ? 1 : 0;
+            else
+                answer = (st.paper_near_end ? 0x03 : 0) | (st.paper_out ? 0x0C : 0);
         }
         sink_.Reply(answer);
         sink_.Log(off, true, "GS r " + Num(p[2]) + ": status, answered " + Hex(&answer, 1));
@@ -811,11 +846,13 @@ std::size_t EscPos::Gs(const std::uint8_t* p, std::size_t n, std::size_t off, bo
         const std::size_t size = 5 + (p[3] | static_cast<std::size_t>(p[4]) << 8);
         if (size - 5 > printer_.settings.max_command_bytes) return Oversized(off, "GS (", size);
         if (n < size) return end ? Short(p, n, off, end) : 0;
-        sink_.Log(off, false, std::string("GS ( ") + static_cast<char>(p[2] >= 0x20 && p[2] < 0x7F ? p[2] : '?') +
-                                  ": function not in this printer's command set");
+        sink_.Log(off, false,
+                  std::string("GS ( ") + static_cast<char>(p[2] >= 0x20 && p[2] < 0x7F ? p[2] : '?') +
+                      ": function not in this printer's command set");
         return size;
     }
-    case 'L': case 'P':
+    case 'L':
+    case 'P':
         if (n < 4) return Short(p, n, off, end);
         sink_.Log(off, false, std::string("GS ") + static_cast<char>(c) + ": not part of this printer's command set");
         return 4;
@@ -823,10 +860,13 @@ std::size_t EscPos::Gs(const std::uint8_t* p, std::size_t n, std::size_t off, bo
         return one([&](std::uint8_t v) {
             sink_.Log(off, true, "GS a " + Num(v) + ": automatic status back noted (answers only when asked)");
         });
-    case 'f': case 'I': case 'b':
+    case 'f':
+    case 'I':
+    case 'b':
         return one([&](std::uint8_t v) {
-            sink_.Log(off, false, std::string("GS ") + static_cast<char>(c) + " " + Num(v) +
-                                      ": not part of this printer's command set");
+            sink_.Log(
+                off, false,
+                std::string("GS ") + static_cast<char>(c) + " " + Num(v) + ": not part of this printer's command set");
         });
     default: break;
     }
@@ -836,7 +876,7 @@ std::size_t EscPos::Gs(const std::uint8_t* p, std::size_t n, std::size_t off, bo
     return 2;
 }
 
-std::size_t EscPos::Raster(const std::uint8_t* p, std::size_t n, std::size_t off, bool end) {
+std::size_t EscPos::Raster(const std::uint8_t *p, std::size_t n, std::size_t off, bool end) {
     if (n < 3) return Short(p, n, off, end);
     if (p[2] != '0') {
         sink_.Log(off, false, "unknown command GS v " + Hex(p + 2, 1));
@@ -865,12 +905,13 @@ std::size_t EscPos::Raster(const std::uint8_t* p, std::size_t n, std::size_t off
     image = image.Scaled(sx, sy);
     Block(image.Cropped(0, 0, std::min(image.Width(), paper_width_), image.Height()), off);
     if (height < rows) Feed(static_cast<long long>(rows - height) * sy);
-    sink_.Log(off, true, "GS v 0 " + Num(m) + ": raster image " + Num(xbytes * 8) + " x " + Num(rows) + " dots" +
-                             (xbytes * 8 * sx > paper_width_ ? " (cut at the paper edge)" : ""));
+    sink_.Log(off, true,
+              "GS v 0 " + Num(m) + ": raster image " + Num(xbytes * 8) + " x " + Num(rows) + " dots" +
+                  (xbytes * 8 * sx > paper_width_ ? " (cut at the paper edge)" : ""));
     return size;
 }
 
-std::size_t EscPos::Logo(const std::uint8_t* p, std::size_t n, std::size_t off, bool end) {
+std::size_t EscPos::Logo(const std::uint8_t *p, std::size_t n, std::size_t off, bool end) {
     if (p[1] == '/') {
         if (n < 3) return Short(p, n, off, end);
         const int mode = Digit(p[2]);
@@ -882,11 +923,12 @@ std::size_t EscPos::Logo(const std::uint8_t* p, std::size_t n, std::size_t off, 
             sink_.Log(off, false, "GS / " + Num(p[2]) + ": no downloaded image to print");
             return 3;
         }
-        const Bitmap& logo = printer_.memory.logo;
+        const Bitmap &logo = printer_.memory.logo;
         Bitmap image = logo.Scaled((mode & 1) ? 2 : 1, (mode & 2) ? 2 : 1);
         Block(image.Cropped(0, 0, std::min(image.Width(), paper_width_), image.Height()), off);
-        sink_.Log(off, true, "GS / " + Num(p[2]) + ": print downloaded image " + Num(logo.Width()) + " x " +
-                                 Num(logo.Height()) + " dots");
+        sink_.Log(off, true,
+                  "GS / " + Num(p[2]) + ": print downloaded image " + Num(logo.Width()) + " x " + Num(logo.Height()) +
+                      " dots");
         return 3;
     }
     if (n < 4) return Short(p, n, off, end);
@@ -904,12 +946,12 @@ std::size_t EscPos::Logo(const std::uint8_t* p, std::size_t n, std::size_t off, 
                 if (p[at] & (0x80 >> bit)) logo.Set(col, k * 8 + bit, true);
     printer_.memory.logo = logo;
     printer_.memory.has_logo = true;
-    sink_.Log(off, true, "GS * " + Num(x) + " " + Num(y) + ": download image " + Num(x * 8) + " x " + Num(y * 8) +
-                             " dots");
+    sink_.Log(off, true,
+              "GS * " + Num(x) + " " + Num(y) + ": download image " + Num(x * 8) + " x " + Num(y * 8) + " dots");
     return size;
 }
 
-std::size_t EscPos::BarcodeCommand(const std::uint8_t* p, std::size_t n, std::size_t off, bool end) {
+std::size_t EscPos::BarcodeCommand(const std::uint8_t *p, std::size_t n, std::size_t off, bool end) {
     if (n < 3) return Short(p, n, off, end);
     const int m = p[2];
     if (m <= 6) {
@@ -918,7 +960,7 @@ std::size_t EscPos::BarcodeCommand(const std::uint8_t* p, std::size_t n, std::si
         std::size_t i = 3;
         while (i < n && p[i] >= 0x20 && p[i] < 0x7F && i - 3 < 255) ++i;
         if (i < n && p[i] == 0) {
-            PrintBarcode(m, std::string(reinterpret_cast<const char*>(p + 3), i - 3), off);
+            PrintBarcode(m, std::string(reinterpret_cast<const char *>(p + 3), i - 3), off);
             return i + 1;
         }
         if (i == n && i - 3 < 255 && !end) return 0;
@@ -930,7 +972,7 @@ std::size_t EscPos::BarcodeCommand(const std::uint8_t* p, std::size_t n, std::si
         if (n < 4) return Short(p, n, off, end);
         const std::size_t size = 4 + p[3];
         if (n < size) return end ? Short(p, n, off, end) : 0;
-        PrintBarcode(m, std::string(reinterpret_cast<const char*>(p + 4), p[3]), off);
+        PrintBarcode(m, std::string(reinterpret_cast<const char *>(p + 4), p[3]), off);
         return size;
     }
     if (m == 0x20) {
@@ -939,12 +981,12 @@ std::size_t EscPos::BarcodeCommand(const std::uint8_t* p, std::size_t n, std::si
         std::size_t i = 5;
         while (i < n && p[i] != 0 && i - 5 <= kMaxQr) ++i;
         if (i < n && p[i] == 0) {
-            PrintQr(p[3], p[4], std::string(reinterpret_cast<const char*>(p + 5), i - 5), off);
+            PrintQr(p[3], p[4], std::string(reinterpret_cast<const char *>(p + 5), i - 5), off);
             return i + 1;
         }
         if (i - 5 > kMaxQr) {
-            sink_.Log(off, false, "GS k 20: QR data not ended by 00 within " + std::to_string(kMaxQr) +
-                                      " bytes (command dropped)");
+            sink_.Log(off, false,
+                      "GS k 20: QR data not ended by 00 within " + std::to_string(kMaxQr) + " bytes (command dropped)");
             return 5;
         }
         return Short(p, n, off, end);
@@ -954,17 +996,17 @@ std::size_t EscPos::BarcodeCommand(const std::uint8_t* p, std::size_t n, std::si
         const std::size_t len = p[5] | static_cast<std::size_t>(p[6]) << 8;
         if (len > printer_.settings.max_command_bytes) return Oversized(off, "GS k 61", 7 + len);
         if (n < 7 + len) return end ? Short(p, n, off, end) : 0;
-        PrintQr(p[3], p[4], std::string(reinterpret_cast<const char*>(p + 7), len), off);
+        PrintQr(p[3], p[4], std::string(reinterpret_cast<const char *>(p + 7), len), off);
         return 7 + len;
     }
     sink_.Log(off, false, "GS k " + Num(m) + ": no such symbology");
     return 3;
 }
 
-void EscPos::PrintBarcode(int m, const std::string& data, std::size_t off) {
+void EscPos::PrintBarcode(int m, const std::string &data, std::size_t off) {
     const int kind = m >= 65 ? m - 65 : m;  // 0..8
-    static const char* const kNames[] = {"UPC-A", "UPC-E", "EAN-13", "EAN-8", "CODE39",
-                                         "ITF", "CODABAR", "CODE93", "CODE128"};
+    static const char *const kNames[] = {"UPC-A", "UPC-E",   "EAN-13", "EAN-8",  "CODE39",
+                                         "ITF",   "CODABAR", "CODE93", "CODE128"};
     std::string text = data;
     int symbology = 0;
     bool two_widths = false;
@@ -978,8 +1020,14 @@ void EscPos::PrintBarcode(int m, const std::string& data, std::size_t off) {
         two_widths = true;
         if (text.size() >= 2 && text.front() == '*' && text.back() == '*') text = text.substr(1, text.size() - 2);
         break;
-    case 5: symbology = BARCODE_C25INTER; two_widths = true; break;
-    case 6: symbology = BARCODE_CODABAR; two_widths = true; break;
+    case 5:
+        symbology = BARCODE_C25INTER;
+        two_widths = true;
+        break;
+    case 6:
+        symbology = BARCODE_CODABAR;
+        two_widths = true;
+        break;
     case 7: symbology = BARCODE_CODE93; break;
     case 8: {
         // Code sets chosen by {A {B {C; in set C every byte is two digits.
@@ -991,8 +1039,10 @@ void EscPos::PrintBarcode(int m, const std::string& data, std::size_t off) {
             if (b == '{' && i + 1 < data.size()) {
                 const char next = data[i + 1];
                 ++i;
-                if (next == 'A' || next == 'B' || next == 'C') set = next;
-                else if (next == '{') text.push_back('{');
+                if (next == 'A' || next == 'B' || next == 'C')
+                    set = next;
+                else if (next == '{')
+                    text.push_back('{');
                 continue;  // shift and function characters carry no data
             }
             if (set == 'C') {
@@ -1032,19 +1082,27 @@ void EscPos::PrintBarcode(int m, const std::string& data, std::size_t off) {
     sink_.Log(off, true, name + ": barcode " + Num(bars.Width()) + " x " + Num(bars.Height()) + " dots");
 }
 
-void EscPos::PrintQr(int version, int level, const std::string& data, std::size_t off) {
+void EscPos::PrintQr(int version, int level, const std::string &data, std::size_t off) {
     // First parameter: symbol version (0 = smallest that fits); second:
     // error correction 1..4 = L, M, Q, H, also given as the letter.
     int ecc = 2;
     switch (level) {
-    case 1: case 'L': case 'l': ecc = 1; break;
-    case 2: case 'M': case 'm': ecc = 2; break;
-    case 3: case 'Q': case 'q': ecc = 3; break;
-    case 4: case 'H': case 'h': ecc = 4; break;
+    case 1:
+    case 'L':
+    case 'l': ecc = 1; break;
+    case 2:
+    case 'M':
+    case 'm': ecc = 2; break;
+    case 3:
+    case 'Q':
+    case 'q': ecc = 3; break;
+    case 4:
+    case 'H':
+    case 'h': ecc = 4; break;
     default: break;
     }
-    const std::string name = "GS k QR version " + Num(version) + " level " + "LMQH"[ecc - 1] + " \"" +
-                             Printable(data) + "\"";
+    const std::string name =
+        "GS k QR version " + Num(version) + " level " + "LMQH"[ecc - 1] + " \"" + Printable(data) + "\"";
     MatrixSymbol symbol = EncodeQr(data, ecc, version);
     if (!symbol.ok) {
         sink_.Log(off, false, name + ": " + symbol.error);
@@ -1059,10 +1117,10 @@ void EscPos::PrintQr(int version, int level, const std::string& data, std::size_
     sink_.Log(off, true, name + ": QR code " + Num(symbol.size) + " modules of " + Num(qr_cell_) + " dots");
 }
 
-std::size_t EscPos::Fs(const std::uint8_t* p, std::size_t n, std::size_t off, bool end) {
+std::size_t EscPos::Fs(const std::uint8_t *p, std::size_t n, std::size_t off, bool end) {
     if (n < 2) return Short(p, n, off, end);
     const std::uint8_t c = p[1];
-    auto one = [&](auto&& apply) { return OneParameter(p, n, off, end, apply); };
+    auto one = [&](auto &&apply) { return OneParameter(p, n, off, end, apply); };
     switch (c) {
     case 'I':
         return one([&](std::uint8_t v) {
@@ -1078,8 +1136,11 @@ std::size_t EscPos::Fs(const std::uint8_t* p, std::size_t n, std::size_t off, bo
         return one([&](std::uint8_t v) {
             const int s = Digit(v);
             script_ = (s == 1 || s == 2) ? s : 0;
-            sink_.Log(off, true, "FS r " + Num(v) + ": " +
-                                     (script_ == 1 ? "superscript" : script_ == 2 ? "subscript" : "normal script"));
+            sink_.Log(off, true,
+                      "FS r " + Num(v) + ": " +
+                          (script_ == 1   ? "superscript"
+                           : script_ == 2 ? "subscript"
+                                          : "normal script"));
         });
     case '&':
         cjk_mode_ = true;
@@ -1091,8 +1152,8 @@ std::size_t EscPos::Fs(const std::uint8_t* p, std::size_t n, std::size_t off, bo
         return 2;
     case 'C':
         return one([&](std::uint8_t v) {
-            sink_.Log(off, true, "FS C " + Num(v) + ": double-byte code system (characters read as " + dbcs_name_ +
-                                     ")");
+            sink_.Log(off, true,
+                      "FS C " + Num(v) + ": double-byte code system (characters read as " + dbcs_name_ + ")");
         });
     case '(': {
         if (n < 5) return Short(p, n, off, end);
@@ -1102,16 +1163,21 @@ std::size_t EscPos::Fs(const std::uint8_t* p, std::size_t n, std::size_t off, bo
         if (p[2] == 'A')
             sink_.Log(off, true, "FS ( A: double-byte font selection (drawn with the " + dbcs_name_ + " font)");
         else
-            sink_.Log(off, false, std::string("FS ( ") + static_cast<char>(p[2] >= 0x20 && p[2] < 0x7F ? p[2] : '?') +
-                                      ": function not carried out");
+            sink_.Log(off, false,
+                      std::string("FS ( ") + static_cast<char>(p[2] >= 0x20 && p[2] < 0x7F ? p[2] : '?') +
+                          ": function not carried out");
         return size;
     }
-    case '!': case '-': case 'W':
+    case '!':
+    case '-':
+    case 'W':
         return one([&](std::uint8_t v) {
-            sink_.Log(off, false, std::string("FS ") + static_cast<char>(c) + " " + Num(v) +
-                                      ": not part of this printer's command set");
+            sink_.Log(
+                off, false,
+                std::string("FS ") + static_cast<char>(c) + " " + Num(v) + ": not part of this printer's command set");
         });
-    case 'S': case 'p':
+    case 'S':
+    case 'p':
         if (n < 4) return Short(p, n, off, end);
         sink_.Log(off, false, std::string("FS ") + static_cast<char>(c) + ": not part of this printer's command set");
         return 4;
@@ -1123,36 +1189,98 @@ std::size_t EscPos::Fs(const std::uint8_t* p, std::size_t n, std::size_t off, bo
     return 2;
 }
 
-std::size_t EscPos::SkipKnown(const std::uint8_t* p, std::size_t n, std::size_t off, bool end) {
+std::size_t EscPos::SkipKnown(const std::uint8_t *p, std::size_t n, std::size_t off, bool end) {
     // Lengths of the commands of the common set, whole, command bytes
     // included (0: not fixed or not known).
     auto fixed = [](std::uint8_t lead, std::uint8_t c) -> std::size_t {
         switch (lead) {
         case ESC:
             switch (c) {
-            case '<': case 'L': case 'S': case 0x0C: case 'i': case 'm': case '2': case '@': return 2;
-            case ' ': case '!': case '%': case '-': case '.': case '1': case '3': case '=': case '?': case 'E':
-            case 'G': case 'J': case 'K': case 'M': case 'R': case 'T': case 'U': case 'V': case 'a': case 'd':
-            case 'e': case 'l': case 'Q': case 'r': case 't': case 'u': case '{': case 'I': return 3;
-            case '$': case '\\': case 'c': case 'B': case 'X': return 4;
+            case '<':
+            case 'L':
+            case 'S':
+            case 0x0C:
+            case 'i':
+            case 'm':
+            case '2':
+            case '@': return 2;
+            case ' ':
+            case '!':
+            case '%':
+            case '-':
+            case '.':
+            case '1':
+            case '3':
+            case '=':
+            case '?':
+            case 'E':
+            case 'G':
+            case 'J':
+            case 'K':
+            case 'M':
+            case 'R':
+            case 'T':
+            case 'U':
+            case 'V':
+            case 'a':
+            case 'd':
+            case 'e':
+            case 'l':
+            case 'Q':
+            case 'r':
+            case 't':
+            case 'u':
+            case '{':
+            case 'I': return 3;
+            case '$':
+            case '\\':
+            case 'c':
+            case 'B':
+            case 'X': return 4;
             case 'p': return 5;
             case 'W': return 10;
             default: return 0;
             }
         case GS:
             switch (c) {
-            case ':': case 'c': return 2;
-            case '!': case 'B': case 'H': case 'I': case 'T': case 'a': case 'b': case 'f': case 'h': case 'r':
-            case 'w': case 'j': case 'E': case 'W' + 0x100: return 3;
-            case 'L': case 'W': case '$': case '\\': case 'P': return 4;
-            case '^': case 'z': return 5;
+            case ':':
+            case 'c': return 2;
+            case '!':
+            case 'B':
+            case 'H':
+            case 'I':
+            case 'T':
+            case 'a':
+            case 'b':
+            case 'f':
+            case 'h':
+            case 'r':
+            case 'w':
+            case 'j':
+            case 'E':
+            case 'W' + 0x100: return 3;
+            case 'L':
+            case 'W':
+            case '$':
+            case '\\':
+            case 'P': return 4;
+            case '^':
+            case 'z': return 5;
             default: return 0;
             }
         case FS:
             switch (c) {
-            case '&': case '.': return 2;
-            case '!': case '-': case 'W': case 'C': case 'I': case 'r': return 3;
-            case 'S': case 'p': case '?': return 4;
+            case '&':
+            case '.': return 2;
+            case '!':
+            case '-':
+            case 'W':
+            case 'C':
+            case 'I':
+            case 'r': return 3;
+            case 'S':
+            case 'p':
+            case '?': return 4;
             case '2': return 76;
             default: return 0;
             }
@@ -1160,16 +1288,19 @@ std::size_t EscPos::SkipKnown(const std::uint8_t* p, std::size_t n, std::size_t 
         }
     };
     const std::size_t size = fixed(p[0], p[1]);
-    const std::string name = std::string(p[0] == ESC ? "ESC " : p[0] == GS ? "GS " : "FS ") +
+    const std::string name = std::string(p[0] == ESC  ? "ESC "
+                                         : p[0] == GS ? "GS "
+                                                      : "FS ") +
                              (p[1] > 0x20 && p[1] < 0x7F ? std::string(1, static_cast<char>(p[1])) : Hex(p + 1, 1));
     if (size == 0) return kUnsized;
     if (n < size) return Short(p, n, off, end);
-    sink_.Log(off, false, name + " (" + Hex(p + 2, size - 2) + "): not carried out, " + Num(static_cast<int>(size)) +
-                              " bytes passed over");
+    sink_.Log(off, false,
+              name + " (" + Hex(p + 2, size - 2) + "): not carried out, " + Num(static_cast<int>(size)) +
+                  " bytes passed over");
     return size;
 }
 
-void EscPos::Cut(std::size_t off, const std::string& what) {
+void EscPos::Cut(std::size_t off, const std::string &what) {
     PrintLine(true);
     if (!printed_) {
         sink_.Log(off, true, what + " (nothing printed to cut)");
@@ -1192,8 +1323,8 @@ void EscPos::Cut(std::size_t off, const std::string& what) {
     sink_.Log(off, true, what + ": the receipt ends here, the next one starts a new picture");
 }
 
-void EscPos::SelectCodePage(int n, std::size_t off, const std::string& name) {
-    for (const CodePage& cp : kCodePages)
+void EscPos::SelectCodePage(int n, std::size_t off, const std::string &name) {
+    for (const CodePage &cp : kCodePages)
         if (cp.n == n) {
             if (codepage_ != n) cp437_ = std::make_unique<Charset>(cp.name);
             codepage_ = n;
@@ -1209,7 +1340,7 @@ char32_t EscPos::International(std::uint8_t b) const {
     return b;
 }
 
-std::size_t EscPos::Function(const std::uint8_t* p, std::size_t n, std::size_t off, bool end) {
+std::size_t EscPos::Function(const std::uint8_t *p, std::size_t n, std::size_t off, bool end) {
     // GS ( k / GS ( L pL pH data, GS 8 L p1 p2 p3 p4 data.
     const bool wide = p[1] == '8';
     const std::size_t head = wide ? 7 : 5;
@@ -1220,13 +1351,17 @@ std::size_t EscPos::Function(const std::uint8_t* p, std::size_t n, std::size_t o
     const std::string name = std::string(wide ? "GS 8 " : "GS ( ") + static_cast<char>(p[2]);
     if (len > printer_.settings.max_command_bytes) return Oversized(off, name, head + len);
     if (n < head + len) return end ? Short(p, n, off, end) : 0;
-    if (common_ && p[2] == 'k' && !wide) Symbol2d(p + head, len, off);
-    else if (common_ && p[2] == 'L') Graphics(p + head, len, off, name);
-    else sink_.Log(off, false, name + ": function not carried out, " + std::to_string(head + len) + " bytes passed over");
+    if (common_ && p[2] == 'k' && !wide)
+        Symbol2d(p + head, len, off);
+    else if (common_ && p[2] == 'L')
+        Graphics(p + head, len, off, name);
+    else
+        sink_.Log(off, false,
+                  name + ": function not carried out, " + std::to_string(head + len) + " bytes passed over");
     return head + len;
 }
 
-void EscPos::Symbol2d(const std::uint8_t* f, std::size_t len, std::size_t off) {
+void EscPos::Symbol2d(const std::uint8_t *f, std::size_t len, std::size_t off) {
     // cn fn [parameters]: cn 49 QR code, 48 PDF417.
     if (len < 2) {
         sink_.Log(off, false, "GS ( k: too short");
@@ -1234,7 +1369,10 @@ void EscPos::Symbol2d(const std::uint8_t* f, std::size_t len, std::size_t off) {
     }
     const int cn = f[0], fn = f[1];
     const int arg = len >= 3 ? f[2] : -1;
-    const std::string name = "GS ( k " + std::string(cn == 49 ? "QR" : cn == 48 ? "PDF417" : "cn " + Num(cn)) +
+    const std::string name = "GS ( k " +
+                             std::string(cn == 49   ? "QR"
+                                         : cn == 48 ? "PDF417"
+                                                    : "cn " + Num(cn)) +
                              " fn " + Num(fn);
     if (cn == 49) {
         switch (fn) {
@@ -1248,7 +1386,7 @@ void EscPos::Symbol2d(const std::uint8_t* f, std::size_t len, std::size_t off) {
             sink_.Log(off, arg >= 48 && arg <= 51, name + ": error correction " + std::string(1, "LMQH"[qr_ecc_ - 1]));
             return;
         case 80:
-            qr_data_.assign(reinterpret_cast<const char*>(f) + std::min<std::size_t>(3, len),
+            qr_data_.assign(reinterpret_cast<const char *>(f) + std::min<std::size_t>(3, len),
                             len - std::min<std::size_t>(3, len));
             sink_.Log(off, true, name + ": store " + Num(static_cast<int>(qr_data_.size())) + " bytes");
             return;
@@ -1264,8 +1402,9 @@ void EscPos::Symbol2d(const std::uint8_t* f, std::size_t len, std::size_t off) {
                 return;
             }
             Block(dots, off);
-            sink_.Log(off, true, name + ": print QR code \"" + Printable(qr_data_) + "\", " + Num(symbol.size) +
-                                     " modules of " + Num(qr_size_) + " dots");
+            sink_.Log(off, true,
+                      name + ": print QR code \"" + Printable(qr_data_) + "\", " + Num(symbol.size) + " modules of " +
+                          Num(qr_size_) + " dots");
             return;
         }
         default: sink_.Log(off, false, name + ": not carried out"); return;
@@ -1273,8 +1412,14 @@ void EscPos::Symbol2d(const std::uint8_t* f, std::size_t len, std::size_t off) {
     }
     if (cn == 48) {
         switch (fn) {
-        case 65: pdf_cols_ = std::clamp(arg, 0, 30); sink_.Log(off, true, name + ": columns " + Num(pdf_cols_)); return;
-        case 66: pdf_rows_ = arg; sink_.Log(off, true, name + ": rows " + Num(arg) + " (chosen by the encoder)"); return;
+        case 65:
+            pdf_cols_ = std::clamp(arg, 0, 30);
+            sink_.Log(off, true, name + ": columns " + Num(pdf_cols_));
+            return;
+        case 66:
+            pdf_rows_ = arg;
+            sink_.Log(off, true, name + ": rows " + Num(arg) + " (chosen by the encoder)");
+            return;
         case 67:
             if (arg >= 1 && arg <= 8) pdf_w_ = arg;
             sink_.Log(off, arg >= 1 && arg <= 8, name + ": module width " + Num(pdf_w_) + " dots");
@@ -1285,11 +1430,12 @@ void EscPos::Symbol2d(const std::uint8_t* f, std::size_t len, std::size_t off) {
             return;
         case 69:
             if (len >= 4 && f[2] == 48 && f[3] >= 48 && f[3] <= 56) pdf_ecc_ = f[3] - 48;
-            sink_.Log(off, true, name + ": error correction " + (pdf_ecc_ >= 0 ? "level " + Num(pdf_ecc_) : "by ratio"));
+            sink_.Log(off, true,
+                      name + ": error correction " + (pdf_ecc_ >= 0 ? "level " + Num(pdf_ecc_) : "by ratio"));
             return;
         case 70: sink_.Log(off, true, name + ": standard symbol"); return;
         case 80:
-            pdf_data_.assign(reinterpret_cast<const char*>(f) + std::min<std::size_t>(3, len),
+            pdf_data_.assign(reinterpret_cast<const char *>(f) + std::min<std::size_t>(3, len),
                              len - std::min<std::size_t>(3, len));
             sink_.Log(off, true, name + ": store " + Num(static_cast<int>(pdf_data_.size())) + " bytes");
             return;
@@ -1315,7 +1461,7 @@ void EscPos::Symbol2d(const std::uint8_t* f, std::size_t len, std::size_t off) {
     sink_.Log(off, false, name + ": symbol not carried out");
 }
 
-void EscPos::Graphics(const std::uint8_t* f, std::size_t len, std::size_t off, const std::string& name) {
+void EscPos::Graphics(const std::uint8_t *f, std::size_t len, std::size_t off, const std::string &name) {
     // m fn ...: fn 112 stores raster graphics in the print buffer, fn 50
     // prints them.
     if (len < 2) {
@@ -1359,7 +1505,8 @@ void EscPos::Graphics(const std::uint8_t* f, std::size_t len, std::size_t off, c
         printer_.memory.has_buffer_graphics = false;
         printer_.memory.buffer_graphics = Bitmap();
         Block(g.Cropped(0, 0, std::min(g.Width(), paper_width_), g.Height()), off);
-        sink_.Log(off, true, name + " fn 50: print stored graphics " + Num(g.Width()) + " x " + Num(g.Height()) + " dots");
+        sink_.Log(off, true,
+                  name + " fn 50: print stored graphics " + Num(g.Width()) + " x " + Num(g.Height()) + " dots");
         return;
     }
     sink_.Log(off, false, name + " fn " + Num(fn) + ": not carried out");

@@ -20,10 +20,10 @@ FontFiles DefaultFontFiles() {
 }
 
 namespace {
-constexpr size_t kCacheLimit = 8192;     // entries
-constexpr size_t kEntryOverhead = 96;     // a map node and its keys, roughly
+constexpr size_t kCacheLimit = 8192;   // entries
+constexpr size_t kEntryOverhead = 96;  // a map node and its keys, roughly
 
-FT_Face LoadFace(FT_Library lib, const std::string& path) {
+FT_Face LoadFace(FT_Library lib, const std::string &path) {
     if (!lib || path.empty()) return nullptr;
     FT_Face face = nullptr;
     if (FT_New_Face(lib, path.c_str(), 0, &face) != 0) return nullptr;
@@ -43,7 +43,7 @@ Bitmap HollowBox(int w, int h) {
 }
 }  // namespace
 
-Fonts::Fonts(const FontFiles& files, std::size_t cache_bytes) : cache_limit_(cache_bytes) {
+Fonts::Fonts(const FontFiles &files, std::size_t cache_bytes) : cache_limit_(cache_bytes) {
     FT_Library lib = nullptr;
     if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
     library_ = lib;
@@ -68,10 +68,10 @@ Bitmap Fonts::Glyph(Typeface face, char32_t cp, int cell_w, int cell_h) {
     if (it != cache_.end()) return it->second;
 
     // The preferred face first, then the other one, then the box.
-    void* first = face == Typeface::Latin ? latin_ : cjk_;
-    void* second = face == Typeface::Latin ? cjk_ : latin_;
+    void *first = face == Typeface::Latin ? latin_ : cjk_;
+    void *second = face == Typeface::Latin ? cjk_ : latin_;
     Bitmap glyph;
-    for (void* f : {first, second}) {
+    for (void *f : {first, second}) {
         if (f && FT_Get_Char_Index(static_cast<FT_Face>(f), cp) != 0) {
             glyph = Render(f, f == latin_ ? Typeface::Latin : Typeface::Cjk, cp, cell_w, cell_h);
             break;
@@ -90,7 +90,7 @@ Bitmap Fonts::Glyph(Typeface face, char32_t cp, int cell_w, int cell_h) {
     return glyph;
 }
 
-Bitmap Fonts::Render(void* handle, Typeface kind, char32_t cp, int w, int h) {
+Bitmap Fonts::Render(void *handle, Typeface kind, char32_t cp, int w, int h) {
     FT_Face face = static_cast<FT_Face>(handle);
     const double units = face->units_per_EM > 0 ? face->units_per_EM : 1000;
     double em, baseline;
@@ -111,15 +111,14 @@ Bitmap Fonts::Render(void* handle, Typeface kind, char32_t cp, int w, int h) {
     if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(em)) != 0) return Bitmap();
     if (FT_Load_Char(face, cp, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return Bitmap();
     const FT_GlyphSlot slot = face->glyph;
-    const FT_Bitmap& bm = slot->bitmap;
+    const FT_Bitmap &bm = slot->bitmap;
     const int advance = static_cast<int>(slot->advance.x >> 6);
     const int x0 = (w - advance) / 2 + slot->bitmap_left;
     const int y0 = static_cast<int>(std::lround(baseline)) - slot->bitmap_top;
     for (unsigned row = 0; row < bm.rows; ++row) {
-        const unsigned char* src = bm.buffer + static_cast<long>(row) * bm.pitch;
+        const unsigned char *src = bm.buffer + static_cast<long>(row) * bm.pitch;
         for (unsigned col = 0; col < bm.width; ++col) {
-            bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (src[col / 8] & (0x80 >> (col % 8))) != 0
-                                                          : src[col] >= 128;
+            bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (src[col / 8] & (0x80 >> (col % 8))) != 0 : src[col] >= 128;
             if (on) cell.Set(x0 + static_cast<int>(col), y0 + static_cast<int>(row), true);
         }
     }

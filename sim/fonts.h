@@ -29,10 +29,10 @@ public:
     // Rendered cells are kept for reuse up to `cache_bytes` of dots (and
     // their bookkeeping); past that the cache starts again from empty.
     static constexpr std::size_t kDefaultCacheBytes = std::size_t{16} << 20;
-    explicit Fonts(const FontFiles& files, std::size_t cache_bytes = kDefaultCacheBytes);
+    explicit Fonts(const FontFiles &files, std::size_t cache_bytes = kDefaultCacheBytes);
     ~Fonts();
-    Fonts(const Fonts&) = delete;
-    Fonts& operator=(const Fonts&) = delete;
+    Fonts(const Fonts &) = delete;
+    Fonts &operator=(const Fonts &) = delete;
 
     // The character drawn in a cell of w x h dots.  A character that
     // neither face holds, or a missing font file, gives a hollow box, so
@@ -45,11 +45,11 @@ public:
     std::size_t CacheBytes() const { return cache_bytes_; }
 
 private:
-    Bitmap Render(void* face, Typeface kind, char32_t cp, int w, int h);
+    Bitmap Render(void *face, Typeface kind, char32_t cp, int w, int h);
 
-    void* library_ = nullptr;  // FT_Library
-    void* latin_ = nullptr;    // FT_Face
-    void* cjk_ = nullptr;      // FT_Face
+    void *library_ = nullptr;  // FT_Library
+    void *latin_ = nullptr;    // FT_Face
+    void *cjk_ = nullptr;      // FT_Face
     std::map<std::tuple<int, char32_t, int, int>, Bitmap> cache_;
     std::size_t cache_limit_;
     std::size_t cache_bytes_ = 0;

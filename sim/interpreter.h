@@ -14,7 +14,7 @@ public:
     // in front of a command that is not complete yet, unless `end` says no
     // more bytes will come: then it uses everything (an incomplete command
     // is logged and dropped).
-    virtual std::size_t Parse(const std::uint8_t* data, std::size_t n, std::size_t offset, bool end) = 0;
+    virtual std::size_t Parse(const std::uint8_t *data, std::size_t n, std::size_t offset, bool end) = 0;
     // The job has ended: print what is pending.
     virtual void Finish(std::size_t offset) = 0;
 };

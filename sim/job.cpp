@@ -12,21 +12,21 @@ namespace velmora::sim {
 namespace {
 bool IsBlank(std::uint8_t b) { return b == ' ' || b == '\t' || b == '\r' || b == '\n'; }
 
-bool IsLabelWord(const std::string& word) {
-    static const char* const kWords[] = {
-        "SIZE", "GAP", "BLINE", "OFFSET", "SPEED", "DENSITY", "DIRECTION", "REFERENCE", "SHIFT",
-        "CODEPAGE", "CLS", "FEED", "BACKFEED", "BACKUP", "FORMFEED", "HOME", "PRINT", "SOUND",
-        "CUT", "LIMITFEED", "SELFTEST", "EOJ", "EOP", "DELAY", "SET", "BAR", "BOX", "ERASE",
-        "REVERSE", "TEXT", "BARCODE", "QRCODE", "BITMAP", "PUTBMP", "PUTPCX", "DOWNLOAD", "KILL",
-        "MOVE", "RUN", "FILES", "CIRCLE", "ELLIPSE", "BLOCK", "DMATRIX", "PDF417", "AZTEC",
-        "MAXICODE", "INITIALPRINTER"};
-    for (const char* w : kWords)
+bool IsLabelWord(const std::string &word) {
+    static const char *const kWords[] = {
+        "SIZE",   "GAP",      "BLINE",  "OFFSET",    "SPEED",    "DENSITY", "DIRECTION", "REFERENCE",
+        "SHIFT",  "CODEPAGE", "CLS",    "FEED",      "BACKFEED", "BACKUP",  "FORMFEED",  "HOME",
+        "PRINT",  "SOUND",    "CUT",    "LIMITFEED", "SELFTEST", "EOJ",     "EOP",       "DELAY",
+        "SET",    "BAR",      "BOX",    "ERASE",     "REVERSE",  "TEXT",    "BARCODE",   "QRCODE",
+        "BITMAP", "PUTBMP",   "PUTPCX", "DOWNLOAD",  "KILL",     "MOVE",    "RUN",       "FILES",
+        "CIRCLE", "ELLIPSE",  "BLOCK",  "DMATRIX",   "PDF417",   "AZTEC",   "MAXICODE",  "INITIALPRINTER"};
+    for (const char *w : kWords)
         if (word == w) return true;
     return false;
 }
 }  // namespace
 
-Detected DetectLanguage(const std::uint8_t* p, std::size_t n, bool end) {
+Detected DetectLanguage(const std::uint8_t *p, std::size_t n, bool end) {
     std::size_t i = 0;
     while (i < n && IsBlank(p[i])) ++i;
     if (i == n) return end ? Detected::EscPos : Detected::Undecided;
@@ -52,16 +52,15 @@ Detected DetectLanguage(const std::uint8_t* p, std::size_t n, bool end) {
     return IsLabelWord(word) ? Detected::Tspl : Detected::EscPos;
 }
 
-Job::Job(Printer& printer, PageHandler pages)
-    : printer_(printer), sink_(out_, printer.settings, std::move(pages)) {}
+Job::Job(Printer &printer, PageHandler pages) : printer_(printer), sink_(out_, printer.settings, std::move(pages)) {}
 
 Job::~Job() = default;
 
-void Job::Feed(const void* data, std::size_t n) {
+void Job::Feed(const void *data, std::size_t n) {
     if (finished_ || n == 0) return;
     out_.bytes += n;
     if (stopped_) return;  // counted, not read
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    const auto *bytes = static_cast<const std::uint8_t *>(data);
     // The rest of a command dropped for its size is passed over as it comes.
     const std::size_t skipped = std::min(skip_, n);
     skip_ -= skipped;
@@ -95,7 +94,7 @@ std::vector<std::uint8_t> Job::TakeReplies() {
     return replies;
 }
 
-void Job::Stop(const std::string& why) {
+void Job::Stop(const std::string &why) {
     if (!sink_.Ended()) sink_.EndJob(offset_, why);
     stopped_ = true;
     pending_.clear();
@@ -117,7 +116,7 @@ bool Job::Decide(bool end) {
         language = d == Detected::Tspl ? Language::Tspl : Language::EscPos;
     }
     out_.language = language;
-    const Settings& st = printer_.settings;
+    const Settings &st = printer_.settings;
     if (language == Language::Tspl)
         out_.setup = std::string("commands: label; characters: CODEPAGE ") + printer_.memory.label.codepage;
     else
@@ -130,7 +129,7 @@ bool Job::Decide(bool end) {
     return true;
 }
 
-std::size_t Job::Parse(const std::uint8_t* data, std::size_t n, bool end) {
+std::size_t Job::Parse(const std::uint8_t *data, std::size_t n, bool end) {
     std::size_t at = 0;
     while (at < n && !stopped_) {
         if (sink_.Halted()) {
@@ -168,8 +167,8 @@ void Job::Tidy(bool end) {
     if (!end && !stopped_ && pending_.size() - start_ > max_pending)
         Stop("command still incomplete after " + std::to_string(max_pending) + " bytes");
     if (end && start_ < pending_.size()) {
-        sink_.Log(offset_, false, "unused bytes at the end of the job: " +
-                                      Hex(pending_.data() + start_, pending_.size() - start_));
+        sink_.Log(offset_, false,
+                  "unused bytes at the end of the job: " + Hex(pending_.data() + start_, pending_.size() - start_));
         offset_ += pending_.size() - start_;
         start_ = pending_.size();
     }
@@ -185,8 +184,9 @@ void Job::Tidy(bool end) {
     }
     if (end) {
         if (skip_ > 0)
-            sink_.Log(offset_, false, "the job ended " + std::to_string(skip_) +
-                                          " bytes before the end of the command skipped for its size");
+            sink_.Log(
+                offset_, false,
+                "the job ended " + std::to_string(skip_) + " bytes before the end of the command skipped for its size");
         if (interpreter_) interpreter_->Finish(offset_);
     }
 }

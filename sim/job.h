@@ -20,7 +20,7 @@ enum class Detected { Undecided, EscPos, Tspl };
 // with the status query <ESC>!? or reset <ESC>!R, or with "~!".  Anything
 // else is a receipt job.  Undecided while the bytes seen so far could
 // still start either, unless `end`.
-Detected DetectLanguage(const std::uint8_t* data, std::size_t n, bool end);
+Detected DetectLanguage(const std::uint8_t *data, std::size_t n, bool end);
 
 // A job that starts with more blanks than this is a receipt job: the
 // language is decided without waiting for the end of the blanks.
@@ -30,14 +30,14 @@ class Job {
 public:
     // Pages go to `pages` as they are printed; without one they are kept
     // in Output().pages.
-    explicit Job(Printer& printer, PageHandler pages = {});
+    explicit Job(Printer &printer, PageHandler pages = {});
     ~Job();
-    Job(const Job&) = delete;
-    Job& operator=(const Job&) = delete;
+    Job(const Job &) = delete;
+    Job &operator=(const Job &) = delete;
 
     // Takes the next bytes of the job and carries out every complete
     // command among them.
-    void Feed(const void* data, std::size_t n);
+    void Feed(const void *data, std::size_t n);
     // No more bytes: incomplete commands are dropped and logged, the
     // pending receipt is printed.
     void Finish();
@@ -53,7 +53,7 @@ public:
     // past the printer's limit without an end in sight.
     bool Stopped() const { return stopped_; }
 
-    JobOutput& Output() { return out_; }
+    JobOutput &Output() { return out_; }
 
 private:
     // Picks the interpreter once the start of the job tells the language.
@@ -62,10 +62,10 @@ private:
     // After parsing: the limit on waiting, the buffer, the end of the job.
     void Tidy(bool end);
     // Carries out the commands in data[0, n); returns the bytes used.
-    std::size_t Parse(const std::uint8_t* data, std::size_t n, bool end);
-    void Stop(const std::string& why);
+    std::size_t Parse(const std::uint8_t *data, std::size_t n, bool end);
+    void Stop(const std::string &why);
 
-    Printer& printer_;
+    Printer &printer_;
     JobOutput out_;
     Sink sink_;
     std::vector<std::uint8_t> pending_;

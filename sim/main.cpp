@@ -52,8 +52,8 @@ const char kUsage[] =
     "  --max-pictures N    files written for one job at most (default 1000)\n"
     "The written PNG paths are printed on standard output, one per line, after each job.\n";
 
-bool ToInt(const char* text, long lo, long hi, int& out) {
-    char* end = nullptr;
+bool ToInt(const char *text, long lo, long hi, int &out) {
+    char *end = nullptr;
     long v = std::strtol(text, &end, 0);
     if (!*text || *end != '\0' || v < lo || v > hi) return false;
     out = static_cast<int>(v);
@@ -61,8 +61,8 @@ bool ToInt(const char* text, long lo, long hi, int& out) {
 }
 
 // Seconds (fractions allowed) as milliseconds.
-bool ToMilliseconds(const char* text, int& out) {
-    char* end = nullptr;
+bool ToMilliseconds(const char *text, int &out) {
+    char *end = nullptr;
     const double v = std::strtod(text, &end);
     if (!*text || *end != '\0' || !(v >= 0) || v > 86400) return false;
     out = static_cast<int>(v * 1000 + 0.5);
@@ -70,21 +70,21 @@ bool ToMilliseconds(const char* text, int& out) {
     return true;
 }
 
-int Usage(const std::string& problem) {
+int Usage(const std::string &problem) {
     std::fprintf(stderr, "velmora-sim: %s\n%s", problem.c_str(), kUsage);
     return 2;
 }
 
-void Report(OutputDir& dir, const JobOutput& out) {
+void Report(OutputDir &dir, const JobOutput &out) {
     WrittenJob written = dir.EndJob(out);
-    for (const std::string& png : written.pngs) std::printf("%s\n", png.c_str());
-    for (const std::string& e : written.errors) std::fprintf(stderr, "velmora-sim: %s\n", e.c_str());
+    for (const std::string &png : written.pngs) std::printf("%s\n", png.c_str());
+    for (const std::string &e : written.errors) std::fprintf(stderr, "velmora-sim: %s\n", e.c_str());
     std::fflush(stdout);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     Settings settings;
     enum { None, Listen, File, Stdin } input = None;
     int port = 9100, jobs = 0, max_pictures = 1000;
@@ -93,12 +93,12 @@ int main(int argc, char** argv) {
     std::string out_dir = ".";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        auto value = [&](const char* name) -> const char* {
+        auto value = [&](const char *name) -> const char * {
             if (i + 1 >= argc) return nullptr;
             (void)name;
             return argv[++i];
         };
-        const char* v = nullptr;
+        const char *v = nullptr;
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
@@ -122,23 +122,34 @@ int main(int argc, char** argv) {
         } else if (a == "--lang") {
             if (!(v = value("--lang"))) return Usage("--lang needs auto, escpos or tspl");
             const std::string l = v;
-            if (l == "auto") settings.language = Language::Auto;
-            else if (l == "escpos") settings.language = Language::EscPos;
-            else if (l == "tspl") settings.language = Language::Tspl;
-            else return Usage("--lang needs auto, escpos or tspl");
+            if (l == "auto")
+                settings.language = Language::Auto;
+            else if (l == "escpos")
+                settings.language = Language::EscPos;
+            else if (l == "tspl")
+                settings.language = Language::Tspl;
+            else
+                return Usage("--lang needs auto, escpos or tspl");
         } else if (a == "--profile") {
             if (!(v = value("--profile"))) return Usage("--profile needs own or common");
             const std::string pr = v;
-            if (pr == "own") settings.profile = Profile::Own;
-            else if (pr == "common") settings.profile = Profile::Common;
-            else return Usage("--profile needs own or common");
+            if (pr == "own")
+                settings.profile = Profile::Own;
+            else if (pr == "common")
+                settings.profile = Profile::Common;
+            else
+                return Usage("--profile needs own or common");
         } else if (a == "--double-byte") {
             if (!(v = value("--double-byte"))) return Usage("--double-byte needs gbk, gb18030 or big5");
             const std::string t = v;
-            if (t == "gbk") settings.double_byte = "GBK";
-            else if (t == "gb18030") settings.double_byte = "GB18030";
-            else if (t == "big5") settings.double_byte = "BIG5";
-            else return Usage("--double-byte needs gbk, gb18030 or big5");
+            if (t == "gbk")
+                settings.double_byte = "GBK";
+            else if (t == "gb18030")
+                settings.double_byte = "GB18030";
+            else if (t == "big5")
+                settings.double_byte = "BIG5";
+            else
+                return Usage("--double-byte needs gbk, gb18030 or big5");
             settings.double_byte_on = true;
         } else if (a == "--status") {
             if (!(v = value("--status")) || !ParseStatus(v, settings.status))
@@ -198,7 +209,7 @@ int main(int argc, char** argv) {
     }
 
     int job_no = 0;
-    auto run_stream = [&](std::istream& in) {
+    auto run_stream = [&](std::istream &in) {
         dir.BeginJob(++job_no);
         Job job(printer, dir.Pages());
         std::vector<char> buffer(65536);
@@ -217,7 +228,7 @@ int main(int argc, char** argv) {
         run_stream(std::cin);
         return 0;
     }
-    for (const std::string& path : files) {
+    for (const std::string &path : files) {
         std::ifstream in(path, std::ios::binary);
         if (!in) {
             std::fprintf(stderr, "velmora-sim: cannot open %s\n", path.c_str());

@@ -21,10 +21,11 @@ std::string Numbered(int job) {
 }  // namespace
 
 OutputDir::OutputDir(std::string dir, int max_labels_per_print, int max_pictures_per_job)
-    : dir_(dir.empty() ? "." : std::move(dir)), max_labels_(max_labels_per_print < 1 ? 1 : max_labels_per_print),
+    : dir_(dir.empty() ? "." : std::move(dir)),
+      max_labels_(max_labels_per_print < 1 ? 1 : max_labels_per_print),
       max_pictures_(max_pictures_per_job < 1 ? 1 : max_pictures_per_job) {}
 
-bool OutputDir::Prepare(std::string* error) {
+bool OutputDir::Prepare(std::string *error) {
     std::string path;
     for (std::size_t i = 0; i <= dir_.size(); ++i) {
         if (i == dir_.size() || dir_[i] == '/') {
@@ -52,10 +53,10 @@ void OutputDir::BeginJob(int job) {
 }
 
 PageHandler OutputDir::Pages() {
-    return [this](const Page& page) { WritePage(page); };
+    return [this](const Page &page) { WritePage(page); };
 }
 
-void OutputDir::WritePage(const Page& page) {
+void OutputDir::WritePage(const Page &page) {
     const std::string base = dir_ + "/";
     const long long wanted = page.kind == Page::Kind::Receipt ? 1 : std::max(0LL, page.copies);
     // Every label of a PRINT is the same picture; a file each, up to the
@@ -88,13 +89,15 @@ void OutputDir::WritePage(const Page& page) {
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         file.write(png.data(), static_cast<std::streamsize>(png.size()));
         file.close();
-        if (file) written_.pngs.push_back(path);
-        else written_.errors.push_back("cannot write " + path);
+        if (file)
+            written_.pngs.push_back(path);
+        else
+            written_.errors.push_back("cannot write " + path);
     }
 }
 
-WrittenJob OutputDir::EndJob(const JobOutput& out) {
-    for (const Page& page : out.pages) WritePage(page);
+WrittenJob OutputDir::EndJob(const JobOutput &out) {
+    for (const Page &page : out.pages) WritePage(page);
     if (not_written_ > 0)
         notes_.push_back("# " + std::to_string(not_written_) + " further pictures not written (at most " +
                          std::to_string(max_pictures_) + " per job)");
@@ -102,19 +105,19 @@ WrittenJob OutputDir::EndJob(const JobOutput& out) {
     written_ = WrittenJob();
     written.log = dir_ + "/job-" + Numbered(job_) + ".log";
     std::ofstream log(written.log, std::ios::trunc);
-    log << "# job " << job_ << ": " << LanguageName(out.language) << ", " << out.bytes << " bytes, "
-        << out.skipped << " skipped\n";
+    log << "# job " << job_ << ": " << LanguageName(out.language) << ", " << out.bytes << " bytes, " << out.skipped
+        << " skipped\n";
     if (!out.setup.empty()) log << "# " << out.setup << '\n';
-    for (const std::string& line : out.log) log << line << '\n';
-    for (const std::string& line : notes_) log << line << '\n';
-    for (const std::string& p : written.pngs) log << "# wrote " << p << '\n';
-    for (const std::string& e : written.errors) log << "# error " << e << '\n';
+    for (const std::string &line : out.log) log << line << '\n';
+    for (const std::string &line : notes_) log << line << '\n';
+    for (const std::string &p : written.pngs) log << "# wrote " << p << '\n';
+    for (const std::string &e : written.errors) log << "# error " << e << '\n';
     if (!log) written.errors.push_back("cannot write " + written.log);
     notes_.clear();
     return written;
 }
 
-WrittenJob OutputDir::Write(int job, const JobOutput& out) {
+WrittenJob OutputDir::Write(int job, const JobOutput &out) {
     BeginJob(job);
     return EndJob(out);
 }

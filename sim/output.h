@@ -22,19 +22,19 @@ public:
     // `max_pictures_per_job` files for a whole job.
     OutputDir(std::string dir, int max_labels_per_print, int max_pictures_per_job = 1000);
     // Creates the directory (and its parents) when missing.
-    bool Prepare(std::string* error);
+    bool Prepare(std::string *error);
 
     // Starts job number `job` (1, 2, ...).
     void BeginJob(int job);
     // Writes a page of the current job at once.
-    void WritePage(const Page& page);
+    void WritePage(const Page &page);
     // What a Job hands its pages to: WritePage.
     PageHandler Pages();
     // Writes the pages still kept in `out` and the log; ends the job.
-    WrittenJob EndJob(const JobOutput& out);
+    WrittenJob EndJob(const JobOutput &out);
 
     // All of it at once for a job whose pages were kept in `out`.
-    WrittenJob Write(int job, const JobOutput& out);
+    WrittenJob Write(int job, const JobOutput &out);
 
 private:
     std::string dir_;
@@ -42,7 +42,7 @@ private:
     int max_pictures_;
     int job_ = 0;
     int receipts_ = 0, labels_ = 0, pictures_ = 0;
-    long long not_written_ = 0;   // pictures over the job's limit
+    long long not_written_ = 0;  // pictures over the job's limit
     WrittenJob written_;
     std::vector<std::string> notes_;
 };

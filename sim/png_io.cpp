@@ -11,19 +11,19 @@ namespace velmora::sim {
 
 namespace {
 struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+    void operator()(std::FILE *f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-void SetError(std::string* error, const std::string& text) {
+void SetError(std::string *error, const std::string &text) {
     if (error) *error = text;
 }
 }  // namespace
 
-bool EncodePng(const Bitmap& bitmap, std::string& out, std::string* error) {
+bool EncodePng(const Bitmap &bitmap, std::string &out, std::string *error) {
     out.clear();
     const Bitmap blank(1, 1);
-    const Bitmap& image = bitmap.Empty() ? blank : bitmap;
+    const Bitmap &image = bitmap.Empty() ? blank : bitmap;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -41,16 +41,15 @@ bool EncodePng(const Bitmap& bitmap, std::string& out, std::string* error) {
     png_set_write_fn(
         png, &out,
         [](png_structp p, png_bytep data, png_size_t n) {
-            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
+            static_cast<std::string *>(png_get_io_ptr(p))->append(reinterpret_cast<const char *>(data), n);
         },
         [](png_structp) {});
     png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(image.Height()), 1,
-                 PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     // 8 dots per millimetre (203 dpi), so viewers show the paper's real size.
     png_set_pHYs(png, info, 8000, 8000, PNG_RESOLUTION_METER);
     png_write_info(png, info);
-    const std::uint8_t* dots = image.Dots().data();
+    const std::uint8_t *dots = image.Dots().data();
     for (int y = 0; y < image.Height(); ++y) {
         std::fill(row.begin(), row.end(), 0xFF);  // gray value 1 is white
         for (int x = 0; x < w; ++x)
@@ -62,7 +61,7 @@ bool EncodePng(const Bitmap& bitmap, std::string& out, std::string* error) {
     return true;
 }
 
-bool WritePng(const Bitmap& bitmap, const std::string& path, std::string* error) {
+bool WritePng(const Bitmap &bitmap, const std::string &path, std::string *error) {
     std::string png;
     if (!EncodePng(bitmap, png, error)) return false;
     File file(std::fopen(path.c_str(), "wb"));
@@ -77,7 +76,7 @@ bool WritePng(const Bitmap& bitmap, const std::string& path, std::string* error)
     return true;
 }
 
-bool ReadPng(const std::string& path, Bitmap& out, std::string* error) {
+bool ReadPng(const std::string &path, Bitmap &out, std::string *error) {
     File file(std::fopen(path.c_str(), "rb"));
     if (!file) {
         SetError(error, "cannot open " + path);

@@ -5,9 +5,9 @@
 
 namespace velmora::sim {
 
-const char* ProfileName(Profile profile) { return profile == Profile::Common ? "common" : "own"; }
+const char *ProfileName(Profile profile) { return profile == Profile::Common ? "common" : "own"; }
 
-const char* LanguageName(Language language) {
+const char *LanguageName(Language language) {
     switch (language) {
     case Language::EscPos: return "escpos";
     case Language::Tspl: return "tspl";
@@ -41,19 +41,31 @@ std::uint8_t Status::RealtimeByte(int n, bool drawer_open) const {
     std::uint8_t b = 0x12;  // bits 1 and 4 are always set
     const bool offline = paper_out || cover_open || paper_jam || paused;
     switch (n) {
-    case 1: if (offline) b |= 0x08; if (drawer_open) b |= 0x04; break;
-    case 2: if (cover_open) b |= 0x04; if (paper_out) b |= 0x20; if (paper_jam) b |= 0x40; break;
-    case 3: if (paper_jam) b |= 0x08; break;
-    case 4: if (paper_near_end) b |= 0x0C; if (paper_out) b |= 0x60; break;
+    case 1:
+        if (offline) b |= 0x08;
+        if (drawer_open) b |= 0x04;
+        break;
+    case 2:
+        if (cover_open) b |= 0x04;
+        if (paper_out) b |= 0x20;
+        if (paper_jam) b |= 0x40;
+        break;
+    case 3:
+        if (paper_jam) b |= 0x08;
+        break;
+    case 4:
+        if (paper_near_end) b |= 0x0C;
+        if (paper_out) b |= 0x60;
+        break;
     default: break;
     }
     return b;
 }
 
-bool ParseStatus(const std::string& text, Status& out) {
+bool ParseStatus(const std::string &text, Status &out) {
     Status s;
     if (!text.empty() && (text[0] >= '0' && text[0] <= '9')) {
-        char* end = nullptr;
+        char *end = nullptr;
         long v = std::strtol(text.c_str(), &end, 0);
         if (*end != '\0' || v < 0 || v > 255) return false;
         s.raw = static_cast<int>(v);
@@ -89,11 +101,11 @@ bool ParseStatus(const std::string& text, Status& out) {
 
 std::size_t Memory::StoredBytes() const {
     std::size_t total = 0;
-    for (const auto& [name, data] : files) total += name.size() + data.size();
+    for (const auto &[name, data] : files) total += name.size() + data.size();
     return total;
 }
 
-bool Memory::Store(const std::string& name, std::string data, std::size_t limit) {
+bool Memory::Store(const std::string &name, std::string data, std::size_t limit) {
     std::size_t others = StoredBytes();
     auto it = files.find(name);
     if (it != files.end()) others -= name.size() + it->second.size();
@@ -102,10 +114,10 @@ bool Memory::Store(const std::string& name, std::string data, std::size_t limit)
     return true;
 }
 
-Sink::Sink(JobOutput& out, const Settings& settings, PageHandler pages)
+Sink::Sink(JobOutput &out, const Settings &settings, PageHandler pages)
     : out_(out), max_lines_(settings.max_log_lines), max_bytes_(settings.max_log_bytes), pages_(std::move(pages)) {}
 
-void Sink::Log(std::size_t offset, bool understood, const std::string& text) {
+void Sink::Log(std::size_t offset, bool understood, const std::string &text) {
     if (!understood) ++out_.skipped;
     if (capped_) return;
     std::string line = std::to_string(offset) + (understood ? " ok " : " skip ") + text;
@@ -119,8 +131,10 @@ void Sink::Log(std::size_t offset, bool understood, const std::string& text) {
 }
 
 void Sink::Emit(Page page) {
-    if (pages_) pages_(page);
-    else out_.pages.push_back(std::move(page));
+    if (pages_)
+        pages_(page);
+    else
+        out_.pages.push_back(std::move(page));
 }
 
 void Sink::SetDeadline(Clock::time_point deadline) {
@@ -128,7 +142,7 @@ void Sink::SetDeadline(Clock::time_point deadline) {
     deadline_ = deadline;
 }
 
-void Sink::EndJob(std::size_t offset, const std::string& why) {
+void Sink::EndJob(std::size_t offset, const std::string &why) {
     Log(offset, false, why + ": the rest of the job is not read");
     ended_ = true;
 }
@@ -138,7 +152,7 @@ bool Sink::TimeUp() {
     return time_up_;
 }
 
-std::string Printable(const std::uint8_t* data, std::size_t n, std::size_t limit) {
+std::string Printable(const std::uint8_t *data, std::size_t n, std::size_t limit) {
     std::string s;
     for (std::size_t i = 0; i < n && i < limit; ++i) {
         const std::uint8_t b = data[i];
@@ -154,11 +168,11 @@ std::string Printable(const std::uint8_t* data, std::size_t n, std::size_t limit
     return s;
 }
 
-std::string Printable(const std::string& text, std::size_t limit) {
-    return Printable(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), limit);
+std::string Printable(const std::string &text, std::size_t limit) {
+    return Printable(reinterpret_cast<const std::uint8_t *>(text.data()), text.size(), limit);
 }
 
-std::string Hex(const std::uint8_t* data, std::size_t n, std::size_t limit) {
+std::string Hex(const std::uint8_t *data, std::size_t n, std::size_t limit) {
     std::string s;
     for (std::size_t i = 0; i < n && i < limit; ++i) {
         char hex[4];

@@ -16,14 +16,14 @@
 namespace velmora::sim {
 
 enum class Language { Auto, EscPos, Tspl };
-const char* LanguageName(Language language);
+const char *LanguageName(Language language);
 
 // Which receipt command set the printer follows: this kit's own (the
 // default) or the common one widely used clients send.  Where the two
 // give one command different meanings (ESC - , ESC V, GS W, ...) the
 // profile decides; commands only one of them has work in both.
 enum class Profile { Own, Common };
-const char* ProfileName(Profile profile);
+const char *ProfileName(Profile profile);
 
 // The condition the status answers report.  `raw` >= 0 replaces both
 // answers by that byte.
@@ -54,10 +54,10 @@ struct Status {
 // Parses "ready", a comma-separated list of "paper-out", "paper-near-end",
 // "cover-open", "paper-jam", "ribbon-out", "paused", or a number ("0x0C",
 // "12") that both languages then answer.  False for anything else.
-bool ParseStatus(const std::string& text, Status& out);
+bool ParseStatus(const std::string &text, Status &out);
 
 struct Settings {
-    int receipt_width = 576;           // dots: 576 (80 mm paper) or 384 (58 mm)
+    int receipt_width = 576;  // dots: 576 (80 mm paper) or 384 (58 mm)
     Language language = Language::Auto;
     Profile profile = Profile::Own;
     // The double-byte table of the receipt printer (an iconv name: GBK,
@@ -68,12 +68,12 @@ struct Settings {
     // How long a drawer kick shows in the drawer bit of the status answers.
     int drawer_ms = 1000;
     Status status;
-    int label_pitch = 240;             // dots from one label to the next (ESC i)
-    int max_receipt_rows = 40000;      // 5 m of paper; further rows are dropped
-    int max_label_side = 4800;         // 600 mm
-    int max_labels_per_print = 100;    // files written for one PRINT
+    int label_pitch = 240;           // dots from one label to the next (ESC i)
+    int max_receipt_rows = 40000;    // 5 m of paper; further rows are dropped
+    int max_label_side = 4800;       // 600 mm
+    int max_labels_per_print = 100;  // files written for one PRINT
     std::size_t max_log_lines = 100000;
-    std::size_t max_log_bytes = std::size_t{16} << 20;   // of log text per job
+    std::size_t max_log_bytes = std::size_t{16} << 20;  // of log text per job
     // The largest data a command may bring (a picture, a downloaded file;
     // the largest sensible picture is a few megabytes).  A command that
     // declares more is logged and skipped by its declared length; one
@@ -87,8 +87,8 @@ struct Settings {
 
 // Label page set-up; the printer keeps it from job to job like a real one.
 struct LabelSetup {
-    int width = 320;    // dots (40 mm)
-    int height = 240;   // dots (30 mm)
+    int width = 320;   // dots (40 mm)
+    int height = 240;  // dots (30 mm)
     std::string gap = "2 mm,0 mm";
     int direction = 0;
     bool mirror = false;
@@ -99,8 +99,8 @@ struct LabelSetup {
 
 struct Memory {
     bool has_logo = false;
-    Bitmap logo;                                // downloaded bit image (GS *)
-    std::map<std::string, std::string> files;   // files stored by DOWNLOAD
+    Bitmap logo;                               // downloaded bit image (GS *)
+    std::map<std::string, std::string> files;  // files stored by DOWNLOAD
     LabelSetup label;
     // Until when the drawer signal reads "open" after a drawer kick.
     std::chrono::steady_clock::time_point drawer_until{};
@@ -113,49 +113,49 @@ struct Memory {
     // Stores `data` as file `name` (replacing a file of that name) when it
     // fits within `limit` bytes of storage; false, and nothing changed,
     // when it does not.
-    bool Store(const std::string& name, std::string data, std::size_t limit);
+    bool Store(const std::string &name, std::string data, std::size_t limit);
 };
 
 class Printer {
 public:
-    Printer(const Settings& settings, Fonts& fonts) : settings(settings), fonts(fonts) {
+    Printer(const Settings &settings, Fonts &fonts) : settings(settings), fonts(fonts) {
         // With the common profile a label whose job sets no DIRECTION
         // reads upright in the picture.
         if (settings.profile == Profile::Common) memory.label.direction = 1;
     }
     Settings settings;
-    Fonts& fonts;
+    Fonts &fonts;
     Memory memory;
 };
 
 struct Page {
     enum class Kind { Receipt, Label } kind = Kind::Receipt;
     Bitmap image;
-    long long copies = 1;   // labels: sets x copies of PRINT
+    long long copies = 1;  // labels: sets x copies of PRINT
 };
 
 struct JobOutput {
     Language language = Language::Auto;
-    std::vector<std::string> log;      // one line per command
-    std::size_t skipped = 0;           // commands not understood
+    std::vector<std::string> log;  // one line per command
+    std::size_t skipped = 0;       // commands not understood
     std::vector<Page> pages;
-    std::vector<std::uint8_t> replies; // bytes answered to the host
-    std::size_t bytes = 0;             // job length
-    std::string setup;                 // command set and character tables, for the log header
+    std::vector<std::uint8_t> replies;  // bytes answered to the host
+    std::size_t bytes = 0;              // job length
+    std::string setup;                  // command set and character tables, for the log header
 };
 
 // Takes every page as soon as it is printed (to write it out), so that a
 // job does not keep its pages.
-using PageHandler = std::function<void(const Page&)>;
+using PageHandler = std::function<void(const Page &)>;
 
 // What an interpreter writes to: the log, the pages, the answers.
 class Sink {
 public:
     using Clock = std::chrono::steady_clock;
     // Pages go to `pages`, or, without one, into out.pages.
-    Sink(JobOutput& out, const Settings& settings, PageHandler pages = {});
+    Sink(JobOutput &out, const Settings &settings, PageHandler pages = {});
     // "<offset> ok <text>" or "<offset> skip <text>".
-    void Log(std::size_t offset, bool understood, const std::string& text);
+    void Log(std::size_t offset, bool understood, const std::string &text);
     void Reply(std::uint8_t byte) { out_.replies.push_back(byte); }
     void Emit(Page page);
 
@@ -164,14 +164,14 @@ public:
     bool TimeUp();
     // An interpreter that cannot tell where a command ends ends the job:
     // no further byte of it is read.
-    void EndJob(std::size_t offset, const std::string& why);
+    void EndJob(std::size_t offset, const std::string &why);
     bool Ended() const { return ended_; }
     // Interpreters stop between two commands when the time is up or the
     // job has ended.
     bool Halted() { return ended_ || TimeUp(); }
 
 private:
-    JobOutput& out_;
+    JobOutput &out_;
     std::size_t max_lines_, max_bytes_;
     std::size_t log_bytes_ = 0;
     bool capped_ = false;
@@ -184,8 +184,8 @@ private:
 
 // Printable rendering of command bytes for the log: ASCII as is, other
 // bytes as \xNN, cut after `limit` bytes with "...".
-std::string Printable(const std::uint8_t* data, std::size_t n, std::size_t limit = 64);
-std::string Printable(const std::string& text, std::size_t limit = 64);
-std::string Hex(const std::uint8_t* data, std::size_t n, std::size_t limit = 16);
+std::string Printable(const std::uint8_t *data, std::size_t n, std::size_t limit = 64);
+std::string Printable(const std::string &text, std::size_t limit = 64);
+std::string Hex(const std::uint8_t *data, std::size_t n, std::size_t limit = 16);
 
 }  // namespace velmora::sim

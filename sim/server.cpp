@@ -32,7 +32,7 @@ int LargestBacklog() {
 
 // Sends what the socket takes now, without waiting.  False when the peer
 // is gone.
-bool SendSome(int fd, std::vector<std::uint8_t>& unsent) {
+bool SendSome(int fd, std::vector<std::uint8_t> &unsent) {
     std::size_t sent = 0;
     while (sent < unsent.size()) {
         const ssize_t r = send(fd, unsent.data() + sent, unsent.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -59,7 +59,7 @@ Listener::~Listener() {
     if (fd_ >= 0) close(fd_);
 }
 
-bool Listener::Open(int port, std::string* error) {
+bool Listener::Open(int port, std::string *error) {
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd_ < 0) {
         if (error) *error = std::string("socket: ") + std::strerror(errno);
@@ -72,19 +72,19 @@ bool Listener::Open(int port, std::string* error) {
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(static_cast<std::uint16_t>(port));
     backlog_ = LargestBacklog();
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd_, backlog_) != 0) {
+    if (bind(fd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(fd_, backlog_) != 0) {
         if (error) *error = "127.0.0.1:" + std::to_string(port) + ": " + std::strerror(errno);
         close(fd_);
         fd_ = -1;
         return false;
     }
     socklen_t len = sizeof addr;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    getsockname(fd_, reinterpret_cast<sockaddr *>(&addr), &len);
     port_ = ntohs(addr.sin_port);
     return true;
 }
 
-bool Listener::AcceptWaiting(std::size_t max, std::string* error) {
+bool Listener::AcceptWaiting(std::size_t max, std::string *error) {
     // Every connection needs a descriptor: keep some for the job's files.
     rlimit files{};
     if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY && files.rlim_cur > 64)
@@ -110,8 +110,8 @@ bool Listener::AcceptWaiting(std::size_t max, std::string* error) {
     return true;
 }
 
-bool Listener::ServeOne(Printer& printer, const ServeLimits& limits, const PageHandler& pages, JobOutput& out,
-                        std::string* error) {
+bool Listener::ServeOne(Printer &printer, const ServeLimits &limits, const PageHandler &pages, JobOutput &out,
+                        std::string *error) {
     while (waiting_.empty()) {
         const Clock::time_point now = Clock::now();
         if (now < full_until_) {
@@ -158,7 +158,8 @@ bool Listener::ServeOne(Printer& printer, const ServeLimits& limits, const PageH
         // New connections are taken into the line unless there is no room
         // for them (then they wait in the system's queue a while).
         const bool take = now >= full_until_;
-        if (!take) wait = wait < 0 ? MillisecondsTo(full_until_, now) : std::min(wait, MillisecondsTo(full_until_, now));
+        if (!take)
+            wait = wait < 0 ? MillisecondsTo(full_until_, now) : std::min(wait, MillisecondsTo(full_until_, now));
         pollfd fds[2] = {{conn, static_cast<short>(POLLIN | (unsent.empty() ? 0 : POLLOUT)), 0},
                          {fd_, static_cast<short>(take ? POLLIN : 0), 0}};
         const int ready = poll(fds, 2, wait);
@@ -217,9 +218,7 @@ bool Listener::ServeOne(Printer& printer, const ServeLimits& limits, const PageH
         out.log.push_back("# the host did not take the printer's answers (" + std::to_string(unsent.size()) +
                           " bytes waiting): dropped");
         break;
-    case End::Stopped:
-        out.log.push_back("# job ended: the rest of what the host sent was not read");
-        break;
+    case End::Stopped: out.log.push_back("# job ended: the rest of what the host sent was not read"); break;
     case End::Closed: break;
     }
     return true;

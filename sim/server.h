@@ -13,8 +13,8 @@
 namespace velmora::sim {
 
 struct ServeLimits {
-    int idle_ms = 30000;    // a job ends after this long without data (0: no limit)
-    int job_ms = 300000;    // and this long after it started (0: no limit)
+    int idle_ms = 30000;  // a job ends after this long without data (0: no limit)
+    int job_ms = 300000;  // and this long after it started (0: no limit)
     // Answers the host has not taken yet (beyond what the system buffers)
     // before it counts as not reading them and is dropped.
     std::size_t max_unsent = std::size_t{64} << 10;
@@ -27,12 +27,12 @@ class Listener {
 public:
     Listener() = default;
     ~Listener();
-    Listener(const Listener&) = delete;
-    Listener& operator=(const Listener&) = delete;
+    Listener(const Listener &) = delete;
+    Listener &operator=(const Listener &) = delete;
 
     // Listens on 127.0.0.1:port (port 0: any free port), with the largest
     // backlog the system allows.
-    bool Open(int port, std::string* error);
+    bool Open(int port, std::string *error);
     int Port() const { return port_; }
     int Backlog() const { return backlog_; }
 
@@ -44,8 +44,8 @@ public:
     // job_ms.  Meanwhile new connections are accepted and queued.  Pages
     // go to `pages` as they are printed.  False when no connection could
     // be accepted.
-    bool ServeOne(Printer& printer, const ServeLimits& limits, const PageHandler& pages, JobOutput& out,
-                  std::string* error);
+    bool ServeOne(Printer &printer, const ServeLimits &limits, const PageHandler &pages, JobOutput &out,
+                  std::string *error);
 
     // Connections accepted and waiting.
     std::size_t Waiting() const { return waiting_.size(); }
@@ -53,7 +53,7 @@ public:
 private:
     // Accepts what the system has queued, up to `max` waiting connections.
     // False on an error other than running out of queued connections.
-    bool AcceptWaiting(std::size_t max, std::string* error);
+    bool AcceptWaiting(std::size_t max, std::string *error);
 
     int fd_ = -1;
     int port_ = 0;

@@ -26,32 +26,32 @@ namespace {
 // Shorter than the program's default, long enough for any one command.
 constexpr auto kJobTime = std::chrono::seconds(3);
 
-void Limit(Settings&) {}  // the program's own settings
+void Limit(Settings &) {}  // the program's own settings
 
-void Start(Job& job) { job.SetDeadline(std::chrono::steady_clock::now() + kJobTime); }
+void Start(Job &job) { job.SetDeadline(std::chrono::steady_clock::now() + kJobTime); }
 
 PageHandler Pages() {
-    return [](const Page& page) {
+    return [](const Page &page) {
         // What the program writes out: every dot is read once.
         volatile long long black = page.image.CountBlack();
         (void)black;
     };
 }
 #else
-void Limit(Settings& settings) {
+void Limit(Settings &settings) {
     // Smaller limits than the program's keep every run quick.
     settings.max_receipt_rows = 1024;
     settings.max_label_side = 800;
     settings.max_log_lines = 1000;
 }
 
-void Start(Job&) {}
+void Start(Job &) {}
 
 PageHandler Pages() { return {}; }
 #endif
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     static Fonts fonts(DefaultFontFiles());
     if (size < 1) return 0;
     const std::uint8_t setup = data[0];

@@ -9,13 +9,11 @@ namespace velmora::sim {
 
 namespace {
 struct SymbolDeleter {
-    void operator()(zint_symbol* s) const { ZBarcode_Delete(s); }
+    void operator()(zint_symbol *s) const { ZBarcode_Delete(s); }
 };
 using Symbol = std::unique_ptr<zint_symbol, SymbolDeleter>;
 
-bool Module(const zint_symbol& s, int row, int col) {
-    return ((s.encoded_data[row][col >> 3] >> (col & 7)) & 1) != 0;
-}
+bool Module(const zint_symbol &s, int row, int col) { return ((s.encoded_data[row][col >> 3] >> (col & 7)) & 1) != 0; }
 
 // Keeps every rendered symbol within a size a label or receipt can hold
 // (a few megabytes at most, whatever the commands ask for).
@@ -24,7 +22,7 @@ constexpr int kMaxBarsHeight = 4096;
 constexpr int kMaxMatrixDots = 4096;
 }  // namespace
 
-LinearSymbol EncodeLinear(int symbology, const std::string& data, int option_2, int input_mode) {
+LinearSymbol EncodeLinear(int symbology, const std::string &data, int option_2, int input_mode) {
     LinearSymbol out;
     Symbol s(ZBarcode_Create());
     if (!s) {
@@ -34,8 +32,8 @@ LinearSymbol EncodeLinear(int symbology, const std::string& data, int option_2, 
     s->symbology = symbology;
     s->input_mode = input_mode;
     s->option_2 = option_2;
-    int rc = ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char*>(data.data()),
-                             static_cast<int>(data.size()));
+    int rc =
+        ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char *>(data.data()), static_cast<int>(data.size()));
     if (rc >= ZINT_ERROR || s->rows <= 0 || s->width <= 0) {
         out.error = s->errtxt[0] ? s->errtxt : "cannot encode";
         return out;
@@ -49,11 +47,11 @@ LinearSymbol EncodeLinear(int symbology, const std::string& data, int option_2, 
         out.rows.push_back(std::move(row));
         out.row_heights.push_back(s->row_height[r] > 0 ? s->row_height[r] : 1.0f);
     }
-    out.text = reinterpret_cast<const char*>(s->text);
+    out.text = reinterpret_cast<const char *>(s->text);
     return out;
 }
 
-Bitmap RenderBars(const LinearSymbol& symbol, int narrow, int wide, bool two_widths, int height) {
+Bitmap RenderBars(const LinearSymbol &symbol, int narrow, int wide, bool two_widths, int height) {
     if (!symbol.ok || symbol.rows.empty()) return Bitmap();
     narrow = std::clamp(narrow, 1, 64);
     wide = two_widths ? std::clamp(wide, narrow, 128) : narrow;
@@ -61,7 +59,7 @@ Bitmap RenderBars(const LinearSymbol& symbol, int narrow, int wide, bool two_wid
 
     // Dot positions of the module boundaries of row 0 (all rows of the
     // symbols drawn here share one module grid).
-    const std::vector<std::uint8_t>& first = symbol.rows[0];
+    const std::vector<std::uint8_t> &first = symbol.rows[0];
     std::vector<int> start(first.size() + 1, 0);
     int x = 0;
     size_t i = 0;
@@ -89,14 +87,14 @@ Bitmap RenderBars(const LinearSymbol& symbol, int narrow, int wide, bool two_wid
         const int y0 = static_cast<int>(height * acc / total);
         acc += symbol.row_heights[r];
         const int y1 = r + 1 == symbol.rows.size() ? height : static_cast<int>(height * acc / total);
-        const std::vector<std::uint8_t>& row = symbol.rows[r];
+        const std::vector<std::uint8_t> &row = symbol.rows[r];
         for (size_t c = 0; c < row.size() && c < first.size(); ++c)
             if (row[c]) bars.Fill(start[c], y0, start[c + 1] - start[c], y1 - y0, true);
     }
     return bars;
 }
 
-MatrixSymbol EncodeQr(const std::string& data, int ecc, int version, int mask) {
+MatrixSymbol EncodeQr(const std::string &data, int ecc, int version, int mask) {
     MatrixSymbol out;
     Symbol s(ZBarcode_Create());
     if (!s) {
@@ -108,13 +106,13 @@ MatrixSymbol EncodeQr(const std::string& data, int ecc, int version, int mask) {
     s->option_1 = std::clamp(ecc, 1, 4);
     s->option_2 = (version >= 1 && version <= 40) ? version : 0;
     s->option_3 = (mask >= 0 && mask <= 7) ? (mask + 1) << 8 : 0;
-    int rc = ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char*>(data.data()),
-                             static_cast<int>(data.size()));
+    int rc =
+        ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char *>(data.data()), static_cast<int>(data.size()));
     if (rc >= ZINT_ERROR && s->option_2 != 0) {
         // The asked-for version is too small for the data: let zint choose.
         ZBarcode_Clear(s.get());
         s->option_2 = 0;
-        rc = ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char*>(data.data()),
+        rc = ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char *>(data.data()),
                              static_cast<int>(data.size()));
     }
     if (rc >= ZINT_ERROR || s->rows <= 0 || s->rows != s->width) {
@@ -130,7 +128,7 @@ MatrixSymbol EncodeQr(const std::string& data, int ecc, int version, int mask) {
     return out;
 }
 
-LinearSymbol EncodePdf417(const std::string& data, int columns, int level) {
+LinearSymbol EncodePdf417(const std::string &data, int columns, int level) {
     LinearSymbol out;
     Symbol s(ZBarcode_Create());
     if (!s) {
@@ -141,7 +139,8 @@ LinearSymbol EncodePdf417(const std::string& data, int columns, int level) {
     s->input_mode = DATA_MODE;
     s->option_1 = (level >= 0 && level <= 8) ? level : -1;
     s->option_2 = std::clamp(columns, 0, 30);
-    int rc = ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+    int rc =
+        ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char *>(data.data()), static_cast<int>(data.size()));
     if (rc >= ZINT_ERROR || s->rows <= 0 || s->width <= 0) {
         out.error = s->errtxt[0] ? s->errtxt : "cannot encode";
         return out;
@@ -157,7 +156,7 @@ LinearSymbol EncodePdf417(const std::string& data, int columns, int level) {
     return out;
 }
 
-MatrixSymbol EncodeDataMatrix(const std::string& data) {
+MatrixSymbol EncodeDataMatrix(const std::string &data) {
     MatrixSymbol out;
     Symbol s(ZBarcode_Create());
     if (!s) {
@@ -167,7 +166,8 @@ MatrixSymbol EncodeDataMatrix(const std::string& data) {
     s->symbology = BARCODE_DATAMATRIX;
     s->input_mode = DATA_MODE;
     s->option_3 = DM_SQUARE;
-    int rc = ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+    int rc =
+        ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char *>(data.data()), static_cast<int>(data.size()));
     if (rc >= ZINT_ERROR || s->rows <= 0 || s->rows != s->width) {
         out.error = s->errtxt[0] ? s->errtxt : "cannot encode";
         return out;
@@ -181,13 +181,14 @@ MatrixSymbol EncodeDataMatrix(const std::string& data) {
     return out;
 }
 
-Bitmap RenderMatrix(const MatrixSymbol& symbol, int cell) {
+Bitmap RenderMatrix(const MatrixSymbol &symbol, int cell) {
     if (!symbol.ok || symbol.size <= 0) return Bitmap();
     cell = std::clamp(cell, 1, std::max(1, kMaxMatrixDots / symbol.size));
     Bitmap out(symbol.size * cell, symbol.size * cell);
     for (int r = 0; r < symbol.size; ++r)
         for (int c = 0; c < symbol.size; ++c)
-            if (symbol.modules[static_cast<size_t>(r) * symbol.size + c]) out.Fill(c * cell, r * cell, cell, cell, true);
+            if (symbol.modules[static_cast<size_t>(r) * symbol.size + c])
+                out.Fill(c * cell, r * cell, cell, cell, true);
     return out;
 }
 

@@ -17,19 +17,19 @@ namespace velmora::sim {
 
 namespace {
 constexpr std::size_t kMaxLine = 1 << 20;
-constexpr std::size_t kTooLong = std::string::npos - 1;   // LineEnd: no end within kMaxLine
+constexpr std::size_t kTooLong = std::string::npos - 1;  // LineEnd: no end within kMaxLine
 // The parameters in front of the data of BITMAP and DOWNLOAD fit in this.
 constexpr std::size_t kMaxHeader = 512;
-constexpr long long kMaxCoord = 1 << 24;   // keeps coordinate sums far from overflow
+constexpr long long kMaxCoord = 1 << 24;  // keeps coordinate sums far from overflow
 
 bool IsBlank(std::uint8_t b) { return b == ' ' || b == '\t' || b == '\r' || b == '\n'; }
 
 std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
-std::string Trim(const std::string& s) {
+std::string Trim(const std::string &s) {
     std::size_t a = 0, b = s.size();
     while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
     while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
@@ -37,20 +37,20 @@ std::string Trim(const std::string& s) {
 }
 
 // A whole decimal integer (sign allowed), clamped to +-kMaxCoord.
-bool Int(const TsplArg& a, long long& v) {
+bool Int(const TsplArg &a, long long &v) {
     const std::string t = Trim(a.text);
     if (t.empty() || t.size() > 20) return false;
-    char* end = nullptr;
+    char *end = nullptr;
     long long r = std::strtoll(t.c_str(), &end, 10);
     if (*end != '\0') return false;
     v = std::clamp(r, -kMaxCoord, kMaxCoord);
     return true;
 }
 
-bool Number(const std::string& text, double& v) {
+bool Number(const std::string &text, double &v) {
     const std::string t = Trim(text);
     if (t.empty() || t.size() > 32) return false;
-    char* end = nullptr;
+    char *end = nullptr;
     double r = std::strtod(t.c_str(), &end);
     if (*end != '\0' || !std::isfinite(r)) return false;
     v = r;
@@ -58,10 +58,10 @@ bool Number(const std::string& text, double& v) {
 }
 
 // "40 mm", "40mm", "320 dot" or "1.5" (inches) in dots at 8 dots per mm.
-bool Length(const std::string& text, long long& dots) {
+bool Length(const std::string &text, long long &dots) {
     std::string t = Trim(text);
     double scale = 203.2;
-    auto strip = [&](const char* unit, double s) {
+    auto strip = [&](const char *unit, double s) {
         const std::string u(unit);
         if (t.size() > u.size() && Upper(t.substr(t.size() - u.size())) == Upper(u)) {
             t = Trim(t.substr(0, t.size() - u.size()));
@@ -89,7 +89,7 @@ int Quarter(long long degrees) {
 }
 
 // iconv name of a CODEPAGE value.
-std::string CodepageCharset(const std::string& cp) {
+std::string CodepageCharset(const std::string &cp) {
     const std::string u = Upper(Trim(cp));
     if (u == "UTF-8" || u == "UTF8") return "UTF-8";
     if (u == "936") return "GBK";
@@ -102,7 +102,7 @@ std::string CodepageCharset(const std::string& cp) {
 }
 
 // Cell sizes of the numbered fonts, in dots.
-bool NumberedFont(const std::string& name, int& w, int& h) {
+bool NumberedFont(const std::string &name, int &w, int &h) {
     static const int kCells[8][2] = {{8, 12}, {12, 20}, {16, 24}, {24, 32}, {32, 48}, {14, 19}, {21, 27}, {14, 25}};
     if (name.size() != 1 || name[0] < '1' || name[0] > '8') return false;
     w = kCells[name[0] - '1'][0];
@@ -112,7 +112,7 @@ bool NumberedFont(const std::string& name, int& w, int& h) {
 
 // Blanks after the quote at p[i]: where they end, n when only blanks
 // follow up to the end of the data so far.
-std::size_t AfterBlanks(const std::uint8_t* p, std::size_t i, std::size_t n) {
+std::size_t AfterBlanks(const std::uint8_t *p, std::size_t i, std::size_t n) {
     std::size_t k = i + 1;
     while (k < n && (p[k] == ' ' || p[k] == '\t')) ++k;
     return k;
@@ -120,7 +120,7 @@ std::size_t AfterBlanks(const std::uint8_t* p, std::size_t i, std::size_t n) {
 
 // Is the quote at p[i] the end of a quoted text?  Only when a comma or the
 // end of the line (or of the data so far) follows it after blanks.
-bool QuoteCloses(const std::uint8_t* p, std::size_t i, std::size_t n) {
+bool QuoteCloses(const std::uint8_t *p, std::size_t i, std::size_t n) {
     const std::size_t k = AfterBlanks(p, i, n);
     return k == n || p[k] == ',' || p[k] == '\r' || p[k] == '\n';
 }
@@ -129,33 +129,48 @@ struct Symbology {
     int zint = 0;
     int option_2 = 0;
     bool two_widths = false;
-    int addon = 0;    // digits of a +2 / +5 add-on at the end of the content
+    int addon = 0;  // digits of a +2 / +5 add-on at the end of the content
 };
 
-bool FindSymbology(const std::string& name, Symbology& s) {
+bool FindSymbology(const std::string &name, Symbology &s) {
     struct Entry {
-        const char* name;
+        const char *name;
         Symbology s;
     };
     static const Entry kTable[] = {
-        {"128", {BARCODE_CODE128, 0, false, 0}},     {"128M", {BARCODE_CODE128, 0, false, 0}},
-        {"EAN128", {BARCODE_GS1_128, 0, false, 0}},  {"25", {BARCODE_C25INTER, 0, true, 0}},
-        {"25C", {BARCODE_C25INTER, 1, true, 0}},     {"39", {BARCODE_EXCODE39, 0, true, 0}},
-        {"39C", {BARCODE_EXCODE39, 1, true, 0}},     {"39S", {BARCODE_CODE39, 0, true, 0}},
-        {"93", {BARCODE_CODE93, 0, false, 0}},       {"EAN13", {BARCODE_EANX, 0, false, 0}},
-        {"EAN13+2", {BARCODE_EANX, 0, false, 2}},    {"EAN13+5", {BARCODE_EANX, 0, false, 5}},
-        {"EAN8", {BARCODE_EANX, 0, false, 0}},       {"EAN8+2", {BARCODE_EANX, 0, false, 2}},
-        {"EAN8+5", {BARCODE_EANX, 0, false, 5}},     {"CODA", {BARCODE_CODABAR, 0, true, 0}},
-        {"POST", {BARCODE_POSTNET, 0, false, 0}},    {"UPCA", {BARCODE_UPCA, 0, false, 0}},
-        {"UPCA+2", {BARCODE_UPCA, 0, false, 2}},     {"UPCA+5", {BARCODE_UPCA, 0, false, 5}},
-        {"UPCE", {BARCODE_UPCE, 0, false, 0}},       {"UPCE+2", {BARCODE_UPCE, 0, false, 2}},
-        {"UPCE+5", {BARCODE_UPCE, 0, false, 5}},     {"MSI", {BARCODE_MSI_PLESSEY, 0, true, 0}},
-        {"MSIC", {BARCODE_MSI_PLESSEY, 1, true, 0}}, {"PLESSEY", {BARCODE_PLESSEY, 0, true, 0}},
-        {"ITF14", {BARCODE_ITF14, 0, true, 0}},      {"11", {BARCODE_CODE11, 0, true, 0}},
+        {"128", {BARCODE_CODE128, 0, false, 0}},
+        {"128M", {BARCODE_CODE128, 0, false, 0}},
+        {"EAN128", {BARCODE_GS1_128, 0, false, 0}},
+        {"25", {BARCODE_C25INTER, 0, true, 0}},
+        {"25C", {BARCODE_C25INTER, 1, true, 0}},
+        {"39", {BARCODE_EXCODE39, 0, true, 0}},
+        {"39C", {BARCODE_EXCODE39, 1, true, 0}},
+        {"39S", {BARCODE_CODE39, 0, true, 0}},
+        {"93", {BARCODE_CODE93, 0, false, 0}},
+        {"EAN13", {BARCODE_EANX, 0, false, 0}},
+        {"EAN13+2", {BARCODE_EANX, 0, false, 2}},
+        {"EAN13+5", {BARCODE_EANX, 0, false, 5}},
+        {"EAN8", {BARCODE_EANX, 0, false, 0}},
+        {"EAN8+2", {BARCODE_EANX, 0, false, 2}},
+        {"EAN8+5", {BARCODE_EANX, 0, false, 5}},
+        {"CODA", {BARCODE_CODABAR, 0, true, 0}},
+        {"POST", {BARCODE_POSTNET, 0, false, 0}},
+        {"UPCA", {BARCODE_UPCA, 0, false, 0}},
+        {"UPCA+2", {BARCODE_UPCA, 0, false, 2}},
+        {"UPCA+5", {BARCODE_UPCA, 0, false, 5}},
+        {"UPCE", {BARCODE_UPCE, 0, false, 0}},
+        {"UPCE+2", {BARCODE_UPCE, 0, false, 2}},
+        {"UPCE+5", {BARCODE_UPCE, 0, false, 5}},
+        {"MSI", {BARCODE_MSI_PLESSEY, 0, true, 0}},
+        {"MSIC", {BARCODE_MSI_PLESSEY, 1, true, 0}},
+        {"PLESSEY", {BARCODE_PLESSEY, 0, true, 0}},
+        {"ITF14", {BARCODE_ITF14, 0, true, 0}},
+        {"11", {BARCODE_CODE11, 0, true, 0}},
         // China Post's code is a 2 of 5 code; Industrial 2 of 5 stands in.
-        {"CPOST", {BARCODE_C25IND, 0, true, 0}},     {"ChinaPost Code", {BARCODE_C25IND, 0, true, 0}},
+        {"CPOST", {BARCODE_C25IND, 0, true, 0}},
+        {"ChinaPost Code", {BARCODE_C25IND, 0, true, 0}},
     };
-    for (const Entry& e : kTable)
+    for (const Entry &e : kTable)
         if (name == e.name) {
             s = e.s;
             return true;
@@ -166,7 +181,7 @@ bool FindSymbology(const std::string& name, Symbology& s) {
 // Content of a QR code in manual mode: segments that start with their
 // kind (N numeric, A alphanumeric, K kanji, B binary with a four-digit
 // length), separated by "!".
-std::string ManualQrData(const std::string& s) {
+std::string ManualQrData(const std::string &s) {
     std::string data;
     std::size_t i = 0;
     while (i < s.size()) {
@@ -193,11 +208,11 @@ std::string ManualQrData(const std::string& s) {
 }
 }  // namespace
 
-std::vector<TsplArg> SplitTsplArgs(const std::string& text) {
+std::vector<TsplArg> SplitTsplArgs(const std::string &text) {
     std::vector<TsplArg> args;
     std::size_t i = 0;
     const std::size_t n = text.size();
-    const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto *p = reinterpret_cast<const std::uint8_t *>(text.data());
     while (true) {
         while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
         TsplArg arg;
@@ -226,28 +241,26 @@ std::vector<TsplArg> SplitTsplArgs(const std::string& text) {
     return args;
 }
 
-Tspl::Tspl(Printer& printer, Sink& sink) : printer_(printer), sink_(sink), setup_(printer.memory.label) {
-    NewLabel();
-}
+Tspl::Tspl(Printer &printer, Sink &sink) : printer_(printer), sink_(sink), setup_(printer.memory.label) { NewLabel(); }
 
 void Tspl::NewLabel() {
     const int side = std::max(1, printer_.settings.max_label_side);
     label_ = Bitmap(std::clamp(setup_.width, 1, side), std::clamp(setup_.height, 1, side));
 }
 
-std::size_t Tspl::Parse(const std::uint8_t* p, std::size_t n, std::size_t offset, bool end) {
+std::size_t Tspl::Parse(const std::uint8_t *p, std::size_t n, std::size_t offset, bool end) {
     std::size_t i = 0;
     while (i < n) {
         std::size_t used = Step(p + i, n - i, offset + i, end);
         if (used == 0) break;
         scan_.off = std::string::npos;  // bytes were used: a new command starts
-        i += used;  // beyond n for a command dropped for its size
+        i += used;                      // beyond n for a command dropped for its size
         if (sink_.Halted()) break;
     }
     return i;
 }
 
-std::size_t Tspl::LineEnd(const std::uint8_t* p, std::size_t n, std::size_t off, bool end) {
+std::size_t Tspl::LineEnd(const std::uint8_t *p, std::size_t n, std::size_t off, bool end) {
     // A line break inside quotes belongs to the text when the quote is
     // closed later on; otherwise the line ends at the first break.  A line
     // still waiting for its end was scanned before up to scan_.at: the
@@ -292,7 +305,7 @@ std::size_t Tspl::TooLong(std::size_t off) {
     return kMaxLine;
 }
 
-std::size_t Tspl::Step(const std::uint8_t* p, std::size_t n, std::size_t off, bool end) {
+std::size_t Tspl::Step(const std::uint8_t *p, std::size_t n, std::size_t off, bool end) {
     if (skipping_line_) {
         // The rest of an over-long line, up to its end, as it comes.
         std::size_t i = 0;
@@ -329,14 +342,14 @@ std::size_t Tspl::Step(const std::uint8_t* p, std::size_t n, std::size_t off, bo
     std::size_t k = 0;
     while (k < n && k < 32 && !IsBlank(p[k]) && p[k] != ',' && p[k] != '"') ++k;
     if (k == n && !end) return 0;
-    const std::string word = Upper(std::string(reinterpret_cast<const char*>(p), k));
+    const std::string word = Upper(std::string(reinterpret_cast<const char *>(p), k));
     if (!in_program_ && word == "BITMAP") return BitmapCommand(p, n, off, end);
     if (!in_program_ && word == "DOWNLOAD") return DownloadCommand(p, n, off, end);
 
     const std::size_t e = LineEnd(p, n, off, end);
     if (e == std::string::npos) return 0;
     if (e == kTooLong) return TooLong(off);
-    const std::string line(reinterpret_cast<const char*>(p), e);
+    const std::string line(reinterpret_cast<const char *>(p), e);
     if (in_program_) {
         if (Upper(Trim(line)) == "EOP") {
             in_program_ = false;
@@ -362,8 +375,9 @@ void Tspl::StoreProgram(std::size_t off, bool complete) {
     const std::string how = complete ? "EOP: " : "end of job before EOP: ";
     const std::size_t size = program_.size();
     if (program_too_big_) {
-        sink_.Log(off, false, how + name + " is larger than the printer's file memory (" +
-                                  std::to_string(printer_.settings.max_stored_bytes) + " bytes): not stored");
+        sink_.Log(off, false,
+                  how + name + " is larger than the printer's file memory (" +
+                      std::to_string(printer_.settings.max_stored_bytes) + " bytes): not stored");
     } else if (!printer_.memory.Store(program_name_, std::move(program_), printer_.settings.max_stored_bytes)) {
         sink_.Log(off, false, how + name + " of " + std::to_string(size) + " bytes: the printer's file memory is full");
     } else if (complete) {
@@ -375,7 +389,7 @@ void Tspl::StoreProgram(std::size_t off, bool complete) {
     program_too_big_ = false;
 }
 
-std::size_t Tspl::BadLine(const std::uint8_t* p, std::size_t n, std::size_t off, bool end, const std::string& why) {
+std::size_t Tspl::BadLine(const std::uint8_t *p, std::size_t n, std::size_t off, bool end, const std::string &why) {
     std::size_t e = LineEnd(p, n, off, end);
     if (e == kTooLong) return TooLong(off);
     if (e == std::string::npos) {
@@ -387,7 +401,7 @@ std::size_t Tspl::BadLine(const std::uint8_t* p, std::size_t n, std::size_t off,
     return e;
 }
 
-std::size_t Tspl::BitmapCommand(const std::uint8_t* p, std::size_t n, std::size_t off, bool end) {
+std::size_t Tspl::BitmapCommand(const std::uint8_t *p, std::size_t n, std::size_t off, bool end) {
     // BITMAP x,y,width,height,mode, then width x height bytes, no line end.
     long long v[5];
     std::size_t i = 6;
@@ -405,7 +419,7 @@ std::size_t Tspl::BitmapCommand(const std::uint8_t* p, std::size_t n, std::size_
         }
         if (p[i] != ',' || i == start)
             return BadLine(p, n, off, end, "BITMAP needs x,y,width,height,mode, before its data");
-        std::string digits(reinterpret_cast<const char*>(p + start), i - start);
+        std::string digits(reinterpret_cast<const char *>(p + start), i - start);
         v[f] = std::strtoll(digits.c_str(), nullptr, 10);
         ++i;
     }
@@ -419,14 +433,15 @@ std::size_t Tspl::BitmapCommand(const std::uint8_t* p, std::size_t n, std::size_
     }
     const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     if (size > printer_.settings.max_command_bytes) {
-        sink_.Log(off, false, text + " + " + std::to_string(size) + " bytes: more than the printer takes (" +
-                                  std::to_string(printer_.settings.max_command_bytes) + "): skipped");
+        sink_.Log(off, false,
+                  text + " + " + std::to_string(size) + " bytes: more than the printer takes (" +
+                      std::to_string(printer_.settings.max_command_bytes) + "): skipped");
         return header + size;
     }
     if (n - header < size) {
         if (!end) return 0;
-        sink_.Log(off, false, text + ": data cut short (" + std::to_string(n - header) + " of " +
-                                  std::to_string(size) + " bytes)");
+        sink_.Log(off, false,
+                  text + ": data cut short (" + std::to_string(n - header) + " of " + std::to_string(size) + " bytes)");
         return n;
     }
     const long long x0 = std::clamp(v[0], -kMaxCoord, kMaxCoord) + setup_.ref_x;
@@ -457,7 +472,7 @@ std::size_t Tspl::BitmapCommand(const std::uint8_t* p, std::size_t n, std::size_
     return header + size;
 }
 
-std::size_t Tspl::DownloadCommand(const std::uint8_t* p, std::size_t n, std::size_t off, bool end) {
+std::size_t Tspl::DownloadCommand(const std::uint8_t *p, std::size_t n, std::size_t off, bool end) {
     // DOWNLOAD [n,]"NAME"[,SIZE,DATA]; DATA is SIZE raw bytes, or SIZE
     // bytes between double quotes.  Without SIZE, the lines up to EOP are
     // the file.
@@ -477,7 +492,7 @@ std::size_t Tspl::DownloadCommand(const std::uint8_t* p, std::size_t n, std::siz
     while (close < n && p[close] != '"' && p[close] != '\r' && p[close] != '\n' && close - i < 256) ++close;
     if (close == n) return more();
     if (p[close] != '"') return BadLine(p, n, off, end, "DOWNLOAD file name not closed");
-    const std::string name(reinterpret_cast<const char*>(p + i + 1), close - i - 1);
+    const std::string name(reinterpret_cast<const char *>(p + i + 1), close - i - 1);
     std::size_t k = close + 1;
     while (k < n && k < kMaxHeader && p[k] == ' ') ++k;
     if (k == n) return end ? (sink_.Log(off, false, "DOWNLOAD at the end of the job"), n) : 0;
@@ -499,8 +514,8 @@ std::size_t Tspl::DownloadCommand(const std::uint8_t* p, std::size_t n, std::siz
     while (k < n && p[k] >= '0' && p[k] <= '9' && k - digits < 10) ++k;
     if (k == n) return more();
     if (p[k] != ',' || k == digits) return BadLine(p, n, off, end, "DOWNLOAD size must be followed by a comma");
-    const std::size_t size = std::strtoull(std::string(reinterpret_cast<const char*>(p + digits), k - digits).c_str(),
-                                           nullptr, 10);
+    const std::size_t size =
+        std::strtoull(std::string(reinterpret_cast<const char *>(p + digits), k - digits).c_str(), nullptr, 10);
     ++k;
     if (k == n) return more();
     const bool quoted = p[k] == '"';
@@ -508,44 +523,46 @@ std::size_t Tspl::DownloadCommand(const std::uint8_t* p, std::size_t n, std::siz
     const std::string shown = "DOWNLOAD \"" + Printable(name) + "\"," + std::to_string(size);
     const std::size_t limit = printer_.settings.max_stored_bytes;
     if (size > printer_.settings.max_command_bytes || name.size() + size > limit) {
-        sink_.Log(off, false, shown + ": larger than the printer's file memory (" + std::to_string(limit) +
-                                  " bytes): skipped");
+        sink_.Log(off, false,
+                  shown + ": larger than the printer's file memory (" + std::to_string(limit) + " bytes): skipped");
         return data + size;
     }
     auto store = [&](std::size_t bytes) {
-        return printer_.memory.Store(name, std::string(reinterpret_cast<const char*>(p + data), bytes), limit);
+        return printer_.memory.Store(name, std::string(reinterpret_cast<const char *>(p + data), bytes), limit);
     };
-    const std::string full = ": the printer's file memory is full (" +
-                             std::to_string(printer_.memory.StoredBytes()) + " of " + std::to_string(limit) +
-                             " bytes used)";
+    const std::string full = ": the printer's file memory is full (" + std::to_string(printer_.memory.StoredBytes()) +
+                             " of " + std::to_string(limit) + " bytes used)";
     if (n - data < size) {
         if (!end) return 0;
         const bool kept = store(n - data);
-        sink_.Log(off, false, shown + (kept ? ": data cut short (" + std::to_string(n - data) + " of " +
-                                                  std::to_string(size) + " bytes kept)"
-                                            : full));
+        sink_.Log(off, false,
+                  shown + (kept ? ": data cut short (" + std::to_string(n - data) + " of " + std::to_string(size) +
+                                      " bytes kept)"
+                                : full));
         return n;
     }
     std::size_t used = data + size;
     if (quoted && used == n && !end) return 0;  // wait for the closing quote
     if (quoted && used < n && p[used] == '"') ++used;
-    if (store(size)) sink_.Log(off, true, shown + ": file stored");
-    else sink_.Log(off, false, shown + full);
+    if (store(size))
+        sink_.Log(off, true, shown + ": file stored");
+    else
+        sink_.Log(off, false, shown + full);
     return used;
 }
 
-void Tspl::Execute(const std::string& line, std::size_t off) {
+void Tspl::Execute(const std::string &line, std::size_t off) {
     const std::string trimmed = Trim(line);
     const std::size_t space = trimmed.find_first_of(" \t");
     const std::string word = Upper(trimmed.substr(0, space));
     const std::string rest = space == std::string::npos ? std::string() : trimmed.substr(space + 1);
     const std::vector<TsplArg> args = SplitTsplArgs(rest);
     const std::string shown = Printable(line, 120);
-    auto ok = [&](const std::string& note = std::string()) {
+    auto ok = [&](const std::string &note = std::string()) {
         sink_.Log(off, true, shown + (note.empty() ? "" : ": " + note));
     };
-    auto bad = [&](const std::string& why) { sink_.Log(off, false, shown + ": " + why); };
-    auto ints = [&](std::size_t count, long long* out) {
+    auto bad = [&](const std::string &why) { sink_.Log(off, false, shown + ": " + why); };
+    auto ints = [&](std::size_t count, long long *out) {
         if (args.size() < count) return false;
         for (std::size_t i = 0; i < count; ++i)
             if (!Int(args[i], out[i])) return false;
@@ -569,9 +586,12 @@ void Tspl::Execute(const std::string& line, std::size_t off) {
         const long long x = v[0] + setup_.ref_x, y = v[1] + setup_.ref_y;
         const int xi = static_cast<int>(x), yi = static_cast<int>(y), w = static_cast<int>(v[2]),
                   h = static_cast<int>(v[3]);
-        if (word == "BAR") label_.Fill(xi, yi, w, h, true);
-        else if (word == "ERASE") label_.Fill(xi, yi, w, h, false);
-        else label_.Invert(xi, yi, w, h);
+        if (word == "BAR")
+            label_.Fill(xi, yi, w, h, true);
+        else if (word == "ERASE")
+            label_.Fill(xi, yi, w, h, false);
+        else
+            label_.Invert(xi, yi, w, h);
         unprinted_ = true;
         return ok();
     }
@@ -649,8 +669,10 @@ void Tspl::Execute(const std::string& line, std::size_t off) {
         // (x,y: the top-left corner of the surrounding box).
         const bool circle = word == "CIRCLE";
         long long v[5];
-        if (!ints(circle ? 4 : 5, v)) return bad(circle ? "needs x,y,diameter,thickness" : "needs x,y,width,height,thickness");
-        const long long w = std::clamp<long long>(v[2], 0, kMaxCoord), h = circle ? w : std::clamp<long long>(v[3], 0, kMaxCoord);
+        if (!ints(circle ? 4 : 5, v))
+            return bad(circle ? "needs x,y,diameter,thickness" : "needs x,y,width,height,thickness");
+        const long long w = std::clamp<long long>(v[2], 0, kMaxCoord),
+                        h = circle ? w : std::clamp<long long>(v[3], 0, kMaxCoord);
         const long long t = std::clamp<long long>(circle ? v[3] : v[4], 1, kMaxCoord);
         DrawEllipse(v[0] + setup_.ref_x, v[1] + setup_.ref_y, w, h, t);
         unprinted_ = true;
@@ -686,10 +708,14 @@ void Tspl::Execute(const std::string& line, std::size_t off) {
             const std::string o = Upper(Trim(args[i].text));
             if (o.size() < 2) continue;
             const long long n = std::atoll(o.c_str() + 1);
-            if (o[0] == 'W') mw = std::clamp<long long>(n, 1, 16);
-            else if (o[0] == 'H') rh = std::clamp<long long>(n, 1, 64);
-            else if (o[0] == 'E') level = std::clamp<long long>(n, 0, 8);
-            else if (o[0] == 'C') columns = std::clamp<long long>(n, 1, 30);
+            if (o[0] == 'W')
+                mw = std::clamp<long long>(n, 1, 16);
+            else if (o[0] == 'H')
+                rh = std::clamp<long long>(n, 1, 64);
+            else if (o[0] == 'E')
+                level = std::clamp<long long>(n, 0, 8);
+            else if (o[0] == 'C')
+                columns = std::clamp<long long>(n, 1, 30);
         }
         LinearSymbol symbol = EncodePdf417(args.back().text, static_cast<int>(columns), static_cast<int>(level));
         if (!symbol.ok) return bad(symbol.error);
@@ -703,7 +729,7 @@ void Tspl::Execute(const std::string& line, std::size_t off) {
     return bad("unknown command");
 }
 
-void Tspl::Size(const std::vector<TsplArg>& args, const std::string& shown, std::size_t off) {
+void Tspl::Size(const std::vector<TsplArg> &args, const std::string &shown, std::size_t off) {
     long long w = 0, h = setup_.height;
     if (args.empty() || !Length(args[0].text, w) || (args.size() >= 2 && !Length(args[1].text, h)) || w <= 0 ||
         h <= 0) {
@@ -714,11 +740,12 @@ void Tspl::Size(const std::vector<TsplArg>& args, const std::string& shown, std:
     setup_.width = static_cast<int>(std::min(w, side));
     setup_.height = static_cast<int>(std::min(h, side));
     NewLabel();
-    sink_.Log(off, true, shown + ": label " + std::to_string(setup_.width) + " x " + std::to_string(setup_.height) +
-                             " dots" + (w > side || h > side ? " (cut to the printer's limit)" : ""));
+    sink_.Log(off, true,
+              shown + ": label " + std::to_string(setup_.width) + " x " + std::to_string(setup_.height) + " dots" +
+                  (w > side || h > side ? " (cut to the printer's limit)" : ""));
 }
 
-bool Tspl::LayoutText(const std::string& font, const std::string& content, int ym, TextLayout& out) {
+bool Tspl::LayoutText(const std::string &font, const std::string &content, int ym, TextLayout &out) {
     int cw = 0, ch = 0;
     std::string charset;
     bool scalable = false;
@@ -762,9 +789,9 @@ bool Tspl::LayoutText(const std::string& font, const std::string& content, int y
     return true;
 }
 
-Bitmap Tspl::DrawText(const TextLayout& layout, int from, int to) {
+Bitmap Tspl::DrawText(const TextLayout &layout, int from, int to) {
     Bitmap strip(to - from, layout.ch);
-    for (const TextLayout::Cell& cell : layout.cells) {
+    for (const TextLayout::Cell &cell : layout.cells) {
         if (cell.x >= to || cell.x + cell.w <= from) continue;
         strip.Draw(printer_.fonts.Glyph(cell.wide ? Typeface::Cjk : Typeface::Latin, cell.c, cell.w, layout.ch),
                    cell.x - from, 0);
@@ -772,7 +799,7 @@ Bitmap Tspl::DrawText(const TextLayout& layout, int from, int to) {
     return strip;
 }
 
-Bitmap Tspl::TextStrip(const std::string& font, const std::string& content, int xm, int ym, bool& known) {
+Bitmap Tspl::TextStrip(const std::string &font, const std::string &content, int xm, int ym, bool &known) {
     TextLayout layout;
     known = LayoutText(font, content, ym, layout);
     if (!known) return Bitmap();
@@ -780,12 +807,15 @@ Bitmap Tspl::TextStrip(const std::string& font, const std::string& content, int 
     return layout.scalable ? strip : strip.Scaled(xm, ym);
 }
 
-void Tspl::Corner(long long w, long long h, long long x, long long y, int quarter, long long& left, long long& top) {
+void Tspl::Corner(long long w, long long h, long long x, long long y, int quarter, long long &left, long long &top) {
     left = x;
     top = y;
     switch (quarter) {
     case 1: left = x - h + 1; break;
-    case 2: left = x - w + 1; top = y - h + 1; break;
+    case 2:
+        left = x - w + 1;
+        top = y - h + 1;
+        break;
     case 3: top = y - w + 1; break;
     default: break;
     }
@@ -793,15 +823,15 @@ void Tspl::Corner(long long w, long long h, long long x, long long y, int quarte
     top = std::clamp(top, -kMaxCoord, kMaxCoord);
 }
 
-void Tspl::Place(const Bitmap& dots, long long x, long long y, int quarter) {
+void Tspl::Place(const Bitmap &dots, long long x, long long y, int quarter) {
     long long left, top;
     Corner(dots.Width(), dots.Height(), x, y, quarter, left, top);
     label_.DrawTransformed(dots, 1, 1, quarter, left, top);
     unprinted_ = true;
 }
 
-void Tspl::Anchor(long long x, long long y, long long align, int quarter, long long alignWidth, long long& ax,
-                  long long& ay) const {
+void Tspl::Anchor(long long x, long long y, long long align, int quarter, long long alignWidth, long long &ax,
+                  long long &ay) const {
     const long long dx = align == 2 ? alignWidth / 2 : align == 3 ? alignWidth : 0;
     ax = x + setup_.ref_x;
     ay = y + setup_.ref_y;
@@ -813,7 +843,7 @@ void Tspl::Anchor(long long x, long long y, long long align, int quarter, long l
     }
 }
 
-void Tspl::PlaceAligned(const Bitmap& dots, long long x, long long y, long long align, int quarter,
+void Tspl::PlaceAligned(const Bitmap &dots, long long x, long long y, long long align, int quarter,
                         long long alignWidth) {
     long long ax, ay;
     Anchor(x, y, align, quarter, alignWidth, ax, ay);
@@ -825,7 +855,7 @@ void Tspl::PlacePieces(std::initializer_list<Piece> pieces, long long w, long lo
     long long ax, ay, left, top;
     Anchor(x, y, align, quarter, alignWidth, ax, ay);
     Corner(w, h, ax, ay, quarter, left, top);
-    for (const Piece& piece : pieces) {
+    for (const Piece &piece : pieces) {
         // Where the piece's top-left corner goes once the picture is turned.
         const long long pw = piece.dots->Width(), ph = piece.dots->Height();
         long long dx = piece.x, dy = piece.y;
@@ -840,8 +870,7 @@ void Tspl::PlacePieces(std::initializer_list<Piece> pieces, long long w, long lo
     unprinted_ = true;
 }
 
-void Tspl::PlaceText(const TextLayout& layout, int fx, int fy, long long x, long long y, long long align,
-                     int quarter) {
+void Tspl::PlaceText(const TextLayout &layout, int fx, int fy, long long x, long long y, long long align, int quarter) {
     // Where the whole magnified, turned strip would go ...
     const long long ws = static_cast<long long>(layout.width) * fx, hs = static_cast<long long>(layout.ch) * fy;
     long long ax, ay, left, top;
@@ -873,7 +902,7 @@ void Tspl::PlaceText(const TextLayout& layout, int fx, int fy, long long x, long
     }
 }
 
-void Tspl::Text(const std::vector<TsplArg>& args, const std::string& shown, std::size_t off) {
+void Tspl::Text(const std::vector<TsplArg> &args, const std::string &shown, std::size_t off) {
     // TEXT x,y,"font",rotation,x-mul,y-mul,[alignment,]"content"
     long long x, y, rot, xm, ym, align = 1;
     if (args.size() < 7 || !Int(args[0], x) || !Int(args[1], y) || !Int(args[3], rot) || !Int(args[4], xm) ||
@@ -886,10 +915,12 @@ void Tspl::Text(const std::vector<TsplArg>& args, const std::string& shown, std:
         sink_.Log(off, false, shown + ": rotation must be 0, 90, 180 or 270");
         return;
     }
-    const std::string& font = args[2].text;
+    const std::string &font = args[2].text;
     const bool scalable = font == "0" || Upper(font).find(".TTF") != std::string::npos;
-    const int mx = scalable ? static_cast<int>(std::clamp<long long>(xm, 1, 200)) : static_cast<int>(std::clamp<long long>(xm, 1, 10));
-    const int my = scalable ? static_cast<int>(std::clamp<long long>(ym, 1, 200)) : static_cast<int>(std::clamp<long long>(ym, 1, 10));
+    const int mx = scalable ? static_cast<int>(std::clamp<long long>(xm, 1, 200))
+                            : static_cast<int>(std::clamp<long long>(xm, 1, 10));
+    const int my = scalable ? static_cast<int>(std::clamp<long long>(ym, 1, 200))
+                            : static_cast<int>(std::clamp<long long>(ym, 1, 10));
     TextLayout layout;
     if (!LayoutText(font, args.back().text, my, layout)) {
         sink_.Log(off, false, shown + ": unknown font \"" + Printable(font) + "\"");
@@ -897,9 +928,10 @@ void Tspl::Text(const std::vector<TsplArg>& args, const std::string& shown, std:
     }
     const int fx = layout.scalable ? 1 : mx, fy = layout.scalable ? 1 : my;
     PlaceText(layout, fx, fy, x, y, align, quarter);
-    sink_.Log(off, true, shown + ": text " + std::to_string(static_cast<long long>(layout.width) * fx) + " x " +
-                             std::to_string(static_cast<long long>(layout.ch) * fy) + " dots" +
-                             (xm != mx || ym != my ? " (multiplication limited to 10)" : ""));
+    sink_.Log(off, true,
+              shown + ": text " + std::to_string(static_cast<long long>(layout.width) * fx) + " x " +
+                  std::to_string(static_cast<long long>(layout.ch) * fy) + " dots" +
+                  (xm != mx || ym != my ? " (multiplication limited to 10)" : ""));
 }
 
 void Tspl::DrawEllipse(long long x, long long y, long long w, long long h, long long t) {
@@ -913,7 +945,8 @@ void Tspl::DrawEllipse(long long x, long long y, long long w, long long h, long 
         const double xo = a * std::sqrt(1 - (dy / b) * (dy / b));
         const double xi = (ai > 0 && bi > 0 && std::abs(dy) < bi) ? ai * std::sqrt(1 - (dy / bi) * (dy / bi)) : 0;
         const auto fill = [&](double from, double to) {
-            const long long l = std::max<long long>(std::llround(from), -1), r = std::min<long long>(std::llround(to), label_.Width() + 1);
+            const long long l = std::max<long long>(std::llround(from), -1),
+                            r = std::min<long long>(std::llround(to), label_.Width() + 1);
             if (r > l) label_.Fill(static_cast<int>(l), static_cast<int>(row), static_cast<int>(r - l), 1, true);
         };
         if (xi <= 0) {
@@ -925,7 +958,7 @@ void Tspl::DrawEllipse(long long x, long long y, long long w, long long h, long 
     }
 }
 
-void Tspl::Block(const std::vector<TsplArg>& args, const std::string& shown, std::size_t off) {
+void Tspl::Block(const std::vector<TsplArg> &args, const std::string &shown, std::size_t off) {
     // BLOCK x,y,width,height,"font",rotation,x-mul,y-mul,[space,][align,][fit,]"content":
     // the content wrapped at word ends to lines of at most `width` dots,
     // `space` dots between lines, as many lines as `height` holds.
@@ -942,8 +975,9 @@ void Tspl::Block(const std::vector<TsplArg>& args, const std::string& shown, std
         return;
     }
     if (align == 0) align = 1;
-    const std::string& font = args[4].text;
-    const int mx = static_cast<int>(std::clamp<long long>(xm, 1, 10)), my = static_cast<int>(std::clamp<long long>(ym, 1, 10));
+    const std::string &font = args[4].text;
+    const int mx = static_cast<int>(std::clamp<long long>(xm, 1, 10)),
+              my = static_cast<int>(std::clamp<long long>(ym, 1, 10));
     TextLayout probe;
     if (!LayoutText(font, "A", my, probe)) {
         sink_.Log(off, false, shown + ": unknown font \"" + Printable(font) + "\"");
@@ -954,10 +988,10 @@ void Tspl::Block(const std::vector<TsplArg>& args, const std::string& shown, std
     // Words, greedily put on lines.
     std::vector<std::string> lines;
     std::string line;
-    const std::string& content = args.back().text;
+    const std::string &content = args.back().text;
     std::size_t at = 0;
     // Widths add up word by word (each word laid out once).
-    auto width = [&](const std::string& text) {
+    auto width = [&](const std::string &text) {
         TextLayout l;
         return LayoutText(font, text, my, l) ? static_cast<long long>(l.width) * fx : 0;
     };
@@ -1002,11 +1036,11 @@ void Tspl::Block(const std::vector<TsplArg>& args, const std::string& shown, std
     sink_.Log(off, true, shown + ": " + std::to_string(drawn) + " of " + std::to_string(lines.size()) + " lines");
 }
 
-void Tspl::Barcode(const std::vector<TsplArg>& args, const std::string& shown, std::size_t off) {
+void Tspl::Barcode(const std::vector<TsplArg> &args, const std::string &shown, std::size_t off) {
     // BARCODE x,y,"type",height,readable,rotation,narrow,wide,[alignment,]"content"
     long long x, y, height, readable, rot, narrow, wide, align = 1;
-    if (args.size() < 9 || !Int(args[0], x) || !Int(args[1], y) || !Int(args[3], height) ||
-        !Int(args[4], readable) || !Int(args[5], rot) || !Int(args[6], narrow) || !Int(args[7], wide) ||
+    if (args.size() < 9 || !Int(args[0], x) || !Int(args[1], y) || !Int(args[3], height) || !Int(args[4], readable) ||
+        !Int(args[5], rot) || !Int(args[6], narrow) || !Int(args[7], wide) ||
         (args.size() >= 10 && !Int(args[8], align))) {
         sink_.Log(off, false, shown + ": needs x,y,\"type\",height,readable,rotation,narrow,wide,\"content\"");
         return;
@@ -1025,8 +1059,7 @@ void Tspl::Barcode(const std::vector<TsplArg>& args, const std::string& shown, s
     std::string note;
     if (sym.addon > 0 && data.find('+') == std::string::npos && data.size() > static_cast<std::size_t>(sym.addon))
         data = data.substr(0, data.size() - sym.addon) + "+" + data.substr(data.size() - sym.addon);
-    if (sym.zint == BARCODE_CODABAR && !data.empty() && !std::strchr("ABCDabcd", data.front()))
-        data = "A" + data + "A";
+    if (sym.zint == BARCODE_CODABAR && !data.empty() && !std::strchr("ABCDabcd", data.front())) data = "A" + data + "A";
     if (args[2].text == "128M") {
         // Manual code sets: "!" and three digits are control codes.
         std::string plain;
@@ -1039,7 +1072,7 @@ void Tspl::Barcode(const std::vector<TsplArg>& args, const std::string& shown, s
         data = plain;
     }
     // GS1 data gives its application identifiers in (..) or [..].
-    const int input_mode = sym.zint != BARCODE_GS1_128 ? DATA_MODE
+    const int input_mode = sym.zint != BARCODE_GS1_128         ? DATA_MODE
                            : (!data.empty() && data[0] == '(') ? GS1_MODE | GS1PARENS_MODE
                                                                : GS1_MODE;
     LinearSymbol symbol = EncodeLinear(sym.zint, data, sym.option_2, input_mode);
@@ -1059,17 +1092,20 @@ void Tspl::Barcode(const std::vector<TsplArg>& args, const std::string& shown, s
         Bitmap text = TextStrip("2", symbol.text.empty() ? data : symbol.text, 1, 1, known);
         // The bars with their text below, placed as one picture.
         const int width = std::max(bars.Width(), text.Width());
-        const int tx = readable == 2 ? (bars.Width() - text.Width()) / 2 : readable == 3 ? bars.Width() - text.Width() : 0;
+        const int tx = readable == 2   ? (bars.Width() - text.Width()) / 2
+                       : readable == 3 ? bars.Width() - text.Width()
+                                       : 0;
         PlacePieces({{&bars, 0, 0}, {&text, std::max(0, tx), bars.Height() + 2}}, width,
                     bars.Height() + 2 + text.Height(), x, y, align, quarter, bars.Width());
     } else {
         PlaceAligned(bars, x, y, align, quarter, bars.Width());
     }
-    sink_.Log(off, true, shown + ": barcode " + std::to_string(bars.Width()) + " x " + std::to_string(bars.Height()) +
-                             " dots" + note);
+    sink_.Log(
+        off, true,
+        shown + ": barcode " + std::to_string(bars.Width()) + " x " + std::to_string(bars.Height()) + " dots" + note);
 }
 
-void Tspl::Qrcode(const std::vector<TsplArg>& args, const std::string& shown, std::size_t off) {
+void Tspl::Qrcode(const std::vector<TsplArg> &args, const std::string &shown, std::size_t off) {
     // QRCODE x,y,ECC,cell,mode,rotation,[model,[mask,]]"content"
     long long x, y, cell, rot;
     if (args.size() < 7 || !Int(args[0], x) || !Int(args[1], y) || !Int(args[3], cell) || !Int(args[5], rot)) {
@@ -1102,11 +1138,11 @@ void Tspl::Qrcode(const std::vector<TsplArg>& args, const std::string& shown, st
     }
     const int c = static_cast<int>(std::clamp<long long>(cell, 1, 64));
     Place(RenderMatrix(symbol, c), x + setup_.ref_x, y + setup_.ref_y, quarter);
-    sink_.Log(off, true, shown + ": QR code " + std::to_string(symbol.size) + " modules of " + std::to_string(c) +
-                             " dots" + note);
+    sink_.Log(off, true,
+              shown + ": QR code " + std::to_string(symbol.size) + " modules of " + std::to_string(c) + " dots" + note);
 }
 
-void Tspl::PutBmp(const std::vector<TsplArg>& args, const std::string& shown, std::size_t off) {
+void Tspl::PutBmp(const std::vector<TsplArg> &args, const std::string &shown, std::size_t off) {
     long long x, y;
     if (args.size() < 3 || !Int(args[0], x) || !Int(args[1], y)) {
         sink_.Log(off, false, shown + ": needs x,y,\"file name\"");
@@ -1124,13 +1160,15 @@ void Tspl::PutBmp(const std::vector<TsplArg>& args, const std::string& shown, st
         return;
     }
     Place(picture, x + setup_.ref_x, y + setup_.ref_y, 0);
-    sink_.Log(off, true, shown + ": picture " + std::to_string(picture.Width()) + " x " +
-                             std::to_string(picture.Height()) + " dots");
+    sink_.Log(
+        off, true,
+        shown + ": picture " + std::to_string(picture.Width()) + " x " + std::to_string(picture.Height()) + " dots");
 }
 
-void Tspl::Print(const std::vector<TsplArg>& args, const std::string& shown, std::size_t off) {
+void Tspl::Print(const std::vector<TsplArg> &args, const std::string &shown, std::size_t off) {
     long long sets = 0, copies = 1;
-    if (args.empty() || !Int(args[0], sets) || sets < 1 || (args.size() >= 2 && (!Int(args[1], copies) || copies < 0))) {
+    if (args.empty() || !Int(args[0], sets) || sets < 1 ||
+        (args.size() >= 2 && (!Int(args[1], copies) || copies < 0))) {
         sink_.Log(off, false, shown + ": needs sets (1 or more)[,copies]");
         return;
     }

@@ -26,38 +26,38 @@ struct TsplArg {
 // A double quote ends a quoted text only when a comma or the end of the
 // line follows it (after blanks), so quotes inside a content survive;
 // \["] inside quotes stands for a double quote.
-std::vector<TsplArg> SplitTsplArgs(const std::string& text);
+std::vector<TsplArg> SplitTsplArgs(const std::string &text);
 
 class Tspl : public Interpreter {
 public:
-    Tspl(Printer& printer, Sink& sink);
-    std::size_t Parse(const std::uint8_t* data, std::size_t n, std::size_t offset, bool end) override;
+    Tspl(Printer &printer, Sink &sink);
+    std::size_t Parse(const std::uint8_t *data, std::size_t n, std::size_t offset, bool end) override;
     void Finish(std::size_t offset) override;
 
     // The label image as drawn so far (for tests).
-    const Bitmap& Label() const { return label_; }
+    const Bitmap &Label() const { return label_; }
 
 private:
-    std::size_t Step(const std::uint8_t* p, std::size_t n, std::size_t off, bool end);
-    std::size_t BitmapCommand(const std::uint8_t* p, std::size_t n, std::size_t off, bool end);
-    std::size_t DownloadCommand(const std::uint8_t* p, std::size_t n, std::size_t off, bool end);
-    std::size_t BadLine(const std::uint8_t* p, std::size_t n, std::size_t off, bool end, const std::string& why);
-    void Execute(const std::string& line, std::size_t off);
+    std::size_t Step(const std::uint8_t *p, std::size_t n, std::size_t off, bool end);
+    std::size_t BitmapCommand(const std::uint8_t *p, std::size_t n, std::size_t off, bool end);
+    std::size_t DownloadCommand(const std::uint8_t *p, std::size_t n, std::size_t off, bool end);
+    std::size_t BadLine(const std::uint8_t *p, std::size_t n, std::size_t off, bool end, const std::string &why);
+    void Execute(const std::string &line, std::size_t off);
     // Length of the command line at p (job offset `off`) without its
     // terminator; npos while it is not complete, kTooLong when it has no
     // end within the longest line taken.
-    std::size_t LineEnd(const std::uint8_t* p, std::size_t n, std::size_t off, bool end);
+    std::size_t LineEnd(const std::uint8_t *p, std::size_t n, std::size_t off, bool end);
     // An over-long line: logged, and skipped up to its end as it comes.
     std::size_t TooLong(std::size_t off);
     // Stores the program of a DOWNLOAD ... EOP in the printer's memory.
     void StoreProgram(std::size_t off, bool complete);
 
-    void Size(const std::vector<TsplArg>& args, const std::string& line, std::size_t off);
-    void Text(const std::vector<TsplArg>& args, const std::string& line, std::size_t off);
-    void Barcode(const std::vector<TsplArg>& args, const std::string& line, std::size_t off);
-    void Qrcode(const std::vector<TsplArg>& args, const std::string& line, std::size_t off);
-    void PutBmp(const std::vector<TsplArg>& args, const std::string& line, std::size_t off);
-    void Print(const std::vector<TsplArg>& args, const std::string& line, std::size_t off);
+    void Size(const std::vector<TsplArg> &args, const std::string &line, std::size_t off);
+    void Text(const std::vector<TsplArg> &args, const std::string &line, std::size_t off);
+    void Barcode(const std::vector<TsplArg> &args, const std::string &line, std::size_t off);
+    void Qrcode(const std::vector<TsplArg> &args, const std::string &line, std::size_t off);
+    void PutBmp(const std::vector<TsplArg> &args, const std::string &line, std::size_t off);
+    void Print(const std::vector<TsplArg> &args, const std::string &line, std::size_t off);
 
     // A line of text in its font's cells, before anything is drawn.
     struct TextLayout {
@@ -72,46 +72,45 @@ private:
         std::vector<Cell> cells;
     };
     // False for an unknown font.
-    bool LayoutText(const std::string& font, const std::string& content, int ym, TextLayout& out);
-    void Block(const std::vector<TsplArg>& args, const std::string& shown, std::size_t off);
+    bool LayoutText(const std::string &font, const std::string &content, int ym, TextLayout &out);
+    void Block(const std::vector<TsplArg> &args, const std::string &shown, std::size_t off);
     void DrawEllipse(long long x, long long y, long long w, long long h, long long thickness);
     // Columns [from, to) of the laid-out line.
-    Bitmap DrawText(const TextLayout& layout, int from, int to);
+    Bitmap DrawText(const TextLayout &layout, int from, int to);
 
     // The top-left corner on the label of a w x h picture turned by
     // `quarter` clockwise turns about the anchor (x, y).
-    static void Corner(long long w, long long h, long long x, long long y, int quarter, long long& left,
-                       long long& top);
+    static void Corner(long long w, long long h, long long x, long long y, int quarter, long long &left,
+                       long long &top);
     // Draws `dots` turned by `quarter` clockwise turns about the anchor
     // (x, y), which is the top-left corner of the unturned picture.
-    void Place(const Bitmap& dots, long long x, long long y, int quarter);
+    void Place(const Bitmap &dots, long long x, long long y, int quarter);
     // The anchor of a picture placed with PlaceAligned.
-    void Anchor(long long x, long long y, long long align, int quarter, long long alignWidth, long long& ax,
-                long long& ay) const;
+    void Anchor(long long x, long long y, long long align, int quarter, long long alignWidth, long long &ax,
+                long long &ay) const;
     // Place, with (x, y) taken from the reference point and meaning, for
     // alignment 2 and 3, the centre or the right end of the first
     // `alignWidth` dots of the picture (the text, or the bars of a barcode).
-    void PlaceAligned(const Bitmap& dots, long long x, long long y, long long align, int quarter, long long alignWidth);
+    void PlaceAligned(const Bitmap &dots, long long x, long long y, long long align, int quarter, long long alignWidth);
     // A whole line of text, magnified xm x ym (fixed fonts).
-    Bitmap TextStrip(const std::string& font, const std::string& content, int xm, int ym, bool& known);
+    Bitmap TextStrip(const std::string &font, const std::string &content, int xm, int ym, bool &known);
     // The pieces of a w x h picture, each at its place in it, turned and
     // placed as PlaceAligned places the whole picture, without putting the
     // picture together first.
     struct Piece {
-        const Bitmap* dots;
+        const Bitmap *dots;
         int x, y;
     };
     void PlacePieces(std::initializer_list<Piece> pieces, long long w, long long h, long long x, long long y,
                      long long align, int quarter, long long alignWidth);
     // TEXT: the line magnified fx x fy, turned and placed as PlaceAligned
     // would, drawing only what lands on the label.
-    void PlaceText(const TextLayout& layout, int fx, int fy, long long x, long long y, long long align,
-                   int quarter);
+    void PlaceText(const TextLayout &layout, int fx, int fy, long long x, long long y, long long align, int quarter);
     void NewLabel();
 
-    Printer& printer_;
-    Sink& sink_;
-    LabelSetup& setup_;
+    Printer &printer_;
+    Sink &sink_;
+    LabelSetup &setup_;
     Bitmap label_;
     bool unprinted_ = false;   // drawn since the last PRINT
     bool in_program_ = false;  // storing lines of a DOWNLOAD until EOP

@@ -166,7 +166,8 @@ int Inspect(Source &src, const Header &h, Picture *pic) {
         const std::uint32_t full = 1u << bits;
         std::uint32_t count = h.clrUsed == 0 || h.clrUsed > full ? full : h.clrUsed;
         const std::uint64_t start = 14 + static_cast<std::uint64_t>(h.infoSize);
-        if (p.offset > start && (p.offset - start) / 4 < count) count = static_cast<std::uint32_t>((p.offset - start) / 4);
+        if (p.offset > start && (p.offset - start) / 4 < count)
+            count = static_cast<std::uint32_t>((p.offset - start) / 4);
         std::uint8_t pal[256 * 4] = {};
         std::size_t got = src.ReadAt(start, pal, count * 4);
         count = static_cast<std::uint32_t>(got / 4);
@@ -217,7 +218,8 @@ int ReadData(Source &src, const Picture &pic, std::uint64_t first, std::uint64_t
     if (count == 0) return kDone;
     const std::uint64_t rows = static_cast<std::uint64_t>(pic.rows);
     const std::uint64_t bytes = first + count == rows ? (count - 1) * pic.stride + pic.rowUsed : count * pic.stride;
-    return src.ReadAt(pic.offset + first * pic.stride, dst, static_cast<std::size_t>(bytes)) == bytes ? kDone : kNotBitmap;
+    return src.ReadAt(pic.offset + first * pic.stride, dst, static_cast<std::size_t>(bytes)) == bytes ? kDone
+                                                                                                      : kNotBitmap;
 }
 
 }  // namespace velmora::bmp

@@ -92,7 +92,15 @@ Header ReadHeader(Source &src);
 
 constexpr std::uint16_t kSignature = 0x4D42;  // "BM"
 
-enum Compression : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kJpeg = 4, kPng = 5, kAlphaBitFields = 6 };
+enum Compression : std::uint32_t {
+    kRgb = 0,
+    kRle8 = 1,
+    kRle4 = 2,
+    kBitFields = 3,
+    kJpeg = 4,
+    kPng = 5,
+    kAlphaBitFields = 6
+};
 
 // Limits of a picture the library takes, far beyond any printer: wider
 // pictures are refused before anything is allocated.
@@ -104,10 +112,10 @@ struct Picture {
     int width = 0, rows = 0;
     bool topDown = false;
     int bits = 0;
-    std::uint64_t offset = 0;   // first stored row
-    std::uint64_t stride = 0;   // bytes from one stored row to the next
-    std::uint64_t rowUsed = 0;  // bytes of a row that hold pixels
-    bool black[256] = {};       // 1 and 8 bits: the palette entries that are black
+    std::uint64_t offset = 0;     // first stored row
+    std::uint64_t stride = 0;     // bytes from one stored row to the next
+    std::uint64_t rowUsed = 0;    // bytes of a row that hold pixels
+    bool black[256] = {};         // 1 and 8 bits: the palette entries that are black
     std::uint32_t masks[3] = {};  // 16 and 32 bits: red, green, blue
 
     // Row of the picture (0 = top) that stored row `i` shows.

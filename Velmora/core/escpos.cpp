@@ -87,8 +87,7 @@ CheckedFrame Setmagnification(int first, int second) {
 }
 
 Frame SetCharacterFormat(int emphasized, int doubleHeight, int doubleWidth) {
-    std::uint8_t n = static_cast<std::uint8_t>((FlagByte(emphasized) ? 0x08 : 0) |
-                                               (FlagByte(doubleHeight) ? 0x10 : 0) |
+    std::uint8_t n = static_cast<std::uint8_t>((FlagByte(emphasized) ? 0x08 : 0) | (FlagByte(doubleHeight) ? 0x10 : 0) |
                                                (FlagByte(doubleWidth) ? 0x20 : 0));
     return Make3(0x1B, 0x21, n);
 }
@@ -154,27 +153,24 @@ CheckedFrame OpenCashDrawer(int connector, int onTime, int offTime) {
     return Make({0x1B, 0x70, Low(connector), Low(onTime), Low(offTime)});
 }
 
-CheckedFrame RealTimeStatusRequest(int n) {
-    return Ranged(0x10, 0x04, n, kFirstRealTimeStatus, kLastRealTimeStatus);
-}
+CheckedFrame RealTimeStatusRequest(int n) { return Ranged(0x10, 0x04, n, kFirstRealTimeStatus, kLastRealTimeStatus); }
 
 unsigned DecodeRealTimeStatus(int n, std::uint8_t byte) {
     const auto bit = [byte](int b, unsigned flag) { return (byte >> b & 1) != 0 ? flag : 0u; };
     switch (n) {
-        case 1:
-            return bit(2, VELMORA_STATUS_DRAWER_OPEN) | bit(3, VELMORA_STATUS_OFFLINE) |
-                   bit(5, VELMORA_STATUS_WAITING_ONLINE) | bit(6, VELMORA_STATUS_FEED_BUTTON);
-        case 2:
-            return bit(2, VELMORA_STATUS_COVER_OPEN) | bit(3, VELMORA_STATUS_PAPER_FEEDING) |
-                   bit(5, VELMORA_STATUS_PAPER_OUT) | bit(6, VELMORA_STATUS_ERROR);
-        case 3:
-            return bit(2, VELMORA_STATUS_CUTTER_ERROR) | bit(3, VELMORA_STATUS_UNRECOVERABLE_ERROR) |
-                   bit(5, VELMORA_STATUS_RECOVERABLE_ERROR);
-        case 4:
-            return ((byte & 0x0C) != 0 ? VELMORA_STATUS_PAPER_NEAR_END : 0u) |
-                   ((byte & 0x60) != 0 ? VELMORA_STATUS_PAPER_OUT : 0u);
-        default:
-            return 0;
+    case 1:
+        return bit(2, VELMORA_STATUS_DRAWER_OPEN) | bit(3, VELMORA_STATUS_OFFLINE) |
+               bit(5, VELMORA_STATUS_WAITING_ONLINE) | bit(6, VELMORA_STATUS_FEED_BUTTON);
+    case 2:
+        return bit(2, VELMORA_STATUS_COVER_OPEN) | bit(3, VELMORA_STATUS_PAPER_FEEDING) |
+               bit(5, VELMORA_STATUS_PAPER_OUT) | bit(6, VELMORA_STATUS_ERROR);
+    case 3:
+        return bit(2, VELMORA_STATUS_CUTTER_ERROR) | bit(3, VELMORA_STATUS_UNRECOVERABLE_ERROR) |
+               bit(5, VELMORA_STATUS_RECOVERABLE_ERROR);
+    case 4:
+        return ((byte & 0x0C) != 0 ? VELMORA_STATUS_PAPER_NEAR_END : 0u) |
+               ((byte & 0x60) != 0 ? VELMORA_STATUS_PAPER_OUT : 0u);
+    default: return 0;
     }
 }
 

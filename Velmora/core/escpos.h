@@ -37,10 +37,10 @@ using CheckedBytes = std::optional<std::vector<std::uint8_t>>;
 constexpr std::uint8_t FlagByte(int flag) { return (flag & 0xFF) != 0 ? 1 : 0; }
 
 // Line and print control.
-Frame PrintWithLF();               // 0A
-Frame PrintWithCR();               // 0D
+Frame PrintWithLF();                // 0A
+Frame PrintWithCR();                // 0D
 CheckedFrame PrintWithFeed(int n);  // 1B 4A n, n <= 255 signed
-Frame MovetoHT();                  // 09
+Frame MovetoHT();                   // 09
 
 // Print modes (flags).
 Frame PrintReverse(int on);             // 1B 63 b
@@ -93,8 +93,8 @@ CheckedFrame SetQRcodeMagnification(int moduleSize);  // 1D 57 n, 1..8
 // nullopt for null data, a count that does not hold, a wrong form for the
 // symbology or unprintable uncounted data.
 constexpr std::size_t kMaxCountedBarCode = 0xFF;
-constexpr std::uint8_t kLastUncountedSymbology = 6;   // 0..6: read up to a 00
-constexpr std::uint8_t kFirstCountedSymbology = 65;   // 65..73: read by a count byte
+constexpr std::uint8_t kLastUncountedSymbology = 6;  // 0..6: read up to a 00
+constexpr std::uint8_t kFirstCountedSymbology = 65;  // 65..73: read by a count byte
 constexpr std::uint8_t kLastCountedSymbology = 73;
 CheckedBytes PrintBarCode(int counted, int symbology, int length, const char *data);
 
@@ -107,9 +107,9 @@ constexpr std::size_t kMaxCountedQRcode = 0xFFFF;
 CheckedBytes PrintQRcode(int counted, int p, int q, int length, const char *data);
 
 // Device commands.
-Frame ReadStatusRequest();           // 1B 76
-Frame FactoryReset();                // 1B 40
-Frame NextLabel();                   // 1B 69
+Frame ReadStatusRequest();          // 1B 76
+Frame FactoryReset();               // 1B 40
+Frame NextLabel();                  // 1B 69
 Frame LabelBackFeed(int distance);  // 12 21 nL nH, low 16 bits of any value
 
 // Paper cut: `partial` 0 cuts across the whole paper, 1 leaves a point

@@ -70,8 +70,14 @@ class ColumnSink final : public bmp::RowSink {
 public:
     ColumnSink(const mono::RowPacker &packer, std::uint8_t *scratch, std::uint8_t *out, std::size_t columns,
                std::size_t stride, int offset, int dots)
-        : packer_(packer), rowBytes_(mono::RowBytes(packer.width())), scratch_(scratch), out_(out),
-          columns_(columns), stride_(stride), offset_(offset), dots_(dots) {
+        : packer_(packer),
+          rowBytes_(mono::RowBytes(packer.width())),
+          scratch_(scratch),
+          out_(out),
+          columns_(columns),
+          stride_(stride),
+          offset_(offset),
+          dots_(dots) {
         std::memset(scratch_, 0, 8 * rowBytes_);
     }
     void Row(int y, const std::uint8_t *pixels) override {
@@ -116,8 +122,7 @@ Command Compose(bmp::Source &src, Layout layout, int x, int y, int mode, const O
     const bool sized = h.type != bmp::kSignature || h.infoSize >= 40;
     if (sized) {
         if (!FieldsHold(layout, width, rows)) return Refuse(kBadArgument);
-        if (width > static_cast<std::uint64_t>(bmp::kMaxWidth) ||
-            rows > static_cast<std::uint64_t>(bmp::kMaxRows) ||
+        if (width > static_cast<std::uint64_t>(bmp::kMaxWidth) || rows > static_cast<std::uint64_t>(bmp::kMaxRows) ||
             DataBytes(layout, width, rows) + 256 > kMaxCommandBytes)
             return Refuse(kNoMemory);
     }
@@ -136,9 +141,7 @@ Command Compose(bmp::Source &src, Layout layout, int x, int y, int mode, const O
         tail = 1;
         break;
     case Layout::kLogo: head = 4; break;
-    case Layout::kLabel:
-        try {
-            labelHead = tspl::BitmapHead(x, y, static_cast<int>(rowBytes), pic.rows, mode);
+    case Layout::kLabel: try { labelHead = tspl::BitmapHead(x, y, static_cast<int>(rowBytes), pic.rows, mode);
         } catch (const std::bad_alloc &) {
             return Refuse(kNoMemory);
         }
@@ -189,8 +192,13 @@ Command Compose(bmp::Source &src, Layout layout, int x, int y, int mode, const O
 
     switch (layout) {
     case Layout::kRaster: {
-        const std::uint8_t frame[8] = {0x1D, 0x76, 0x30, 0x00, static_cast<std::uint8_t>(rowBytes),
-                                       static_cast<std::uint8_t>(rowBytes >> 8), static_cast<std::uint8_t>(rows),
+        const std::uint8_t frame[8] = {0x1D,
+                                       0x76,
+                                       0x30,
+                                       0x00,
+                                       static_cast<std::uint8_t>(rowBytes),
+                                       static_cast<std::uint8_t>(rowBytes >> 8),
+                                       static_cast<std::uint8_t>(rows),
                                        static_cast<std::uint8_t>(rows >> 8)};
         std::memcpy(out, frame, 8);
         break;
@@ -235,8 +243,13 @@ Command RasterFromLevels(int width, int height, const void *levels, const Option
     cmd.bytes.reset(Allocate(cmd.size));
     if (!cmd.bytes) return Refuse(kNoMemory);
     std::uint8_t *out = cmd.bytes.get();
-    const std::uint8_t frame[8] = {0x1D, 0x76, 0x30, 0x00, static_cast<std::uint8_t>(rowBytes),
-                                   static_cast<std::uint8_t>(rowBytes >> 8), static_cast<std::uint8_t>(rows),
+    const std::uint8_t frame[8] = {0x1D,
+                                   0x76,
+                                   0x30,
+                                   0x00,
+                                   static_cast<std::uint8_t>(rowBytes),
+                                   static_cast<std::uint8_t>(rowBytes >> 8),
+                                   static_cast<std::uint8_t>(rows),
                                    static_cast<std::uint8_t>(rows >> 8)};
     std::memcpy(out, frame, 8);
 

@@ -211,11 +211,10 @@ inline __m128i WeightedSum(__m128i bg, __m128i r) {
                          _mm_madd_epi16(r, _mm_set1_epi32(kWeightR)));
 }
 
-inline std::uint32_t Decide16(const std::uint8_t *p, std::size_t bpp, __m128i t0, __m128i t1, __m128i t2,
-                              __m128i t3) {
+inline std::uint32_t Decide16(const std::uint8_t *p, std::size_t bpp, __m128i t0, __m128i t1, __m128i t2, __m128i t3) {
     const __m128i k = _mm_set1_epi32(kTieSum);
-    std::uint32_t black = Mask16(_mm_cmplt_epi32(t0, k), _mm_cmplt_epi32(t1, k), _mm_cmplt_epi32(t2, k),
-                                 _mm_cmplt_epi32(t3, k));
+    std::uint32_t black =
+        Mask16(_mm_cmplt_epi32(t0, k), _mm_cmplt_epi32(t1, k), _mm_cmplt_epi32(t2, k), _mm_cmplt_epi32(t3, k));
     __m128i e0 = _mm_cmpeq_epi32(t0, k), e1 = _mm_cmpeq_epi32(t1, k);
     __m128i e2 = _mm_cmpeq_epi32(t2, k), e3 = _mm_cmpeq_epi32(t3, k);
     __m128i any = _mm_or_si128(_mm_or_si128(e0, e1), _mm_or_si128(e2, e3));
@@ -391,11 +390,11 @@ VELMORA_AVX2 inline __m256i WeightedSum8(__m256i bg, __m256i r) {
                             _mm256_madd_epi16(r, _mm256_set1_epi32(kWeightR)));
 }
 
-VELMORA_AVX2 inline std::uint32_t Decide32(const std::uint8_t *p, std::size_t bpp, __m256i t0, __m256i t1,
-                                           __m256i t2, __m256i t3) {
+VELMORA_AVX2 inline std::uint32_t Decide32(const std::uint8_t *p, std::size_t bpp, __m256i t0, __m256i t1, __m256i t2,
+                                           __m256i t3) {
     const __m256i k = _mm256_set1_epi32(kTieSum);
-    std::uint32_t black = Mask32(_mm256_cmpgt_epi32(k, t0), _mm256_cmpgt_epi32(k, t1),
-                                 _mm256_cmpgt_epi32(k, t2), _mm256_cmpgt_epi32(k, t3));
+    std::uint32_t black = Mask32(_mm256_cmpgt_epi32(k, t0), _mm256_cmpgt_epi32(k, t1), _mm256_cmpgt_epi32(k, t2),
+                                 _mm256_cmpgt_epi32(k, t3));
     __m256i e0 = _mm256_cmpeq_epi32(t0, k), e1 = _mm256_cmpeq_epi32(t1, k);
     __m256i e2 = _mm256_cmpeq_epi32(t2, k), e3 = _mm256_cmpeq_epi32(t3, k);
     __m256i any = _mm256_or_si256(_mm256_or_si256(e0, e1), _mm256_or_si256(e2, e3));
@@ -405,9 +404,8 @@ VELMORA_AVX2 inline std::uint32_t Decide32(const std::uint8_t *p, std::size_t bp
 
 // 8 pixels of 3 bytes; reads 28 bytes (4 past the pixels).
 VELMORA_AVX2 inline __m256i Sum24x8(const std::uint8_t *p) {
-    __m256i v = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 12)), 1);
+    __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 12)), 1);
     const __m256i bgOrder = _mm256_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1,  //
                                              0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1);
     const __m256i rOrder = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1,  //
@@ -442,8 +440,7 @@ struct Threshold8Avx2 {
     int below;
     bool invert;
     VELMORA_AVX2 void operator()(const std::uint8_t *p, std::uint8_t *out) const {
-        __m256i v = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)),
-                                     _mm256_set1_epi8(-128));
+        __m256i v = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)), _mm256_set1_epi8(-128));
         __m256i m = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(below ^ 0x80)), v);
         if (invert) m = _mm256_xor_si256(m, _mm256_set1_epi8(-1));
         Store32(out, ByteMask32(m));
@@ -460,10 +457,9 @@ struct Lookup8Avx2 {
         __m256i setLo = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(set)));
         __m256i setHi = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(set + 16)));
         __m256i byteIndex = _mm256_and_si256(_mm256_srli_epi16(v, 3), _mm256_set1_epi8(0x1F));
-        __m256i inHigh = _mm256_cmpeq_epi8(_mm256_and_si256(byteIndex, _mm256_set1_epi8(0x10)),
-                                           _mm256_set1_epi8(0x10));
-        __m256i bits = _mm256_blendv_epi8(_mm256_shuffle_epi8(setLo, byteIndex),
-                                          _mm256_shuffle_epi8(setHi, byteIndex), inHigh);
+        __m256i inHigh = _mm256_cmpeq_epi8(_mm256_and_si256(byteIndex, _mm256_set1_epi8(0x10)), _mm256_set1_epi8(0x10));
+        __m256i bits =
+            _mm256_blendv_epi8(_mm256_shuffle_epi8(setLo, byteIndex), _mm256_shuffle_epi8(setHi, byteIndex), inHigh);
         const __m256i bitOf = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0,  //
                                                1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
         __m256i bit = _mm256_shuffle_epi8(bitOf, _mm256_and_si256(v, _mm256_set1_epi8(7)));
@@ -562,8 +558,8 @@ RowPacker RowPacker::Bgrx32(std::size_t width) {
     return r;
 }
 
-RowPacker RowPacker::Masked(std::size_t width, int bits, std::uint32_t red, std::uint32_t green,
-                            std::uint32_t blue, std::uint64_t pixels) {
+RowPacker RowPacker::Masked(std::size_t width, int bits, std::uint32_t red, std::uint32_t green, std::uint32_t blue,
+                            std::uint64_t pixels) {
     if (bits == 32 && red == 0xFF0000u && green == 0xFF00u && blue == 0xFFu) return Bgrx32(width);
     RowPacker r(bits == 16 ? Format::kMasked16 : Format::kMasked32, width);
     r.p_.red = Channel::FromMask(red);
@@ -607,9 +603,7 @@ void RowPacker::Select() {
         kernel_ = eight ? Index8Sse2Kernel : format_ == Format::kBgr24 ? Bgr24Sse2Kernel : Bgrx32Sse2Kernel;
         return;
 #endif
-    default:
-        kernel_ = eight ? Index8Scalar : format_ == Format::kBgr24 ? Bgr24Scalar : Bgrx32Scalar;
-        return;
+    default: kernel_ = eight ? Index8Scalar : format_ == Format::kBgr24 ? Bgr24Scalar : Bgrx32Scalar; return;
     }
 }
 
@@ -620,8 +614,9 @@ namespace {
 #if defined(__GNUC__) || defined(__clang__)
 __attribute__((always_inline))
 #endif
-inline void Bits1Rows(std::uint8_t *rows, std::size_t count, std::size_t n, bool reverse, std::uint8_t keep,
-                      std::uint8_t flip, std::uint8_t lastKeep, std::uint8_t lastFlip) {
+inline void
+Bits1Rows(std::uint8_t *rows, std::size_t count, std::size_t n, bool reverse, std::uint8_t keep, std::uint8_t flip,
+          std::uint8_t lastKeep, std::uint8_t lastFlip) {
     const std::size_t pairs = reverse ? count / 2 : 0;
     for (std::size_t r = 0; r < pairs; ++r) {
         std::uint8_t *a = rows + r * n, *b = rows + (count - 1 - r) * n;
@@ -644,29 +639,29 @@ inline void Bits1Rows(std::uint8_t *rows, std::size_t count, std::size_t n, bool
 // The same pass with whole vectors: a row's last vector overlaps the one
 // before it, so it is computed from the row's original bytes, saved first,
 // and written last.  Rows shorter than a vector take the loop above.
-#define VELMORA_BITS1_ROWS(NAME, ATTR, VEC, WIDTH, LOAD, STORE, SET1, AND, XOR)                                   \
-    ATTR void NAME(std::uint8_t *rows, std::size_t count, std::size_t n, bool reverse, std::uint8_t keep,          \
-                   std::uint8_t flip, std::uint8_t lastKeep, std::uint8_t lastFlip) {                               \
-        if (n < WIDTH) return Bits1Rows(rows, count, n, reverse, keep, flip, lastKeep, lastFlip);                  \
-        const VEC k = SET1(static_cast<char>(keep)), f = SET1(static_cast<char>(flip));                            \
-        const std::size_t pairs = reverse ? count / 2 : 0;                                                         \
-        for (std::size_t r = 0; r < count - pairs; ++r) {                                                          \
-            std::uint8_t *a = rows + r * n, *b = reverse ? rows + (count - 1 - r) * n : a;                        \
-            const VEC aEnd = LOAD(a + n - WIDTH), bEnd = LOAD(b + n - WIDTH);                                      \
-            const std::uint8_t aLast = a[n - 1], bLast = b[n - 1];                                                 \
-            std::size_t i = 0;                                                                                     \
-            for (; i + WIDTH <= n; i += WIDTH) {                                                                   \
-                VEC x = LOAD(a + i), y = LOAD(b + i);                                                              \
-                STORE(a + i, XOR(AND(y, k), f));                                                                   \
-                STORE(b + i, XOR(AND(x, k), f));                                                                   \
-            }                                                                                                      \
-            if (i < n) {                                                                                           \
-                STORE(a + n - WIDTH, XOR(AND(bEnd, k), f));                                                        \
-                STORE(b + n - WIDTH, XOR(AND(aEnd, k), f));                                                        \
-            }                                                                                                      \
-            a[n - 1] = static_cast<std::uint8_t>((bLast & lastKeep) ^ lastFlip);                                   \
-            b[n - 1] = static_cast<std::uint8_t>((aLast & lastKeep) ^ lastFlip);                                   \
-        }                                                                                                          \
+#define VELMORA_BITS1_ROWS(NAME, ATTR, VEC, WIDTH, LOAD, STORE, SET1, AND, XOR)                           \
+    ATTR void NAME(std::uint8_t *rows, std::size_t count, std::size_t n, bool reverse, std::uint8_t keep, \
+                   std::uint8_t flip, std::uint8_t lastKeep, std::uint8_t lastFlip) {                     \
+        if (n < WIDTH) return Bits1Rows(rows, count, n, reverse, keep, flip, lastKeep, lastFlip);         \
+        const VEC k = SET1(static_cast<char>(keep)), f = SET1(static_cast<char>(flip));                   \
+        const std::size_t pairs = reverse ? count / 2 : 0;                                                \
+        for (std::size_t r = 0; r < count - pairs; ++r) {                                                 \
+            std::uint8_t *a = rows + r * n, *b = reverse ? rows + (count - 1 - r) * n : a;                \
+            const VEC aEnd = LOAD(a + n - WIDTH), bEnd = LOAD(b + n - WIDTH);                             \
+            const std::uint8_t aLast = a[n - 1], bLast = b[n - 1];                                        \
+            std::size_t i = 0;                                                                            \
+            for (; i + WIDTH <= n; i += WIDTH) {                                                          \
+                VEC x = LOAD(a + i), y = LOAD(b + i);                                                     \
+                STORE(a + i, XOR(AND(y, k), f));                                                          \
+                STORE(b + i, XOR(AND(x, k), f));                                                          \
+            }                                                                                             \
+            if (i < n) {                                                                                  \
+                STORE(a + n - WIDTH, XOR(AND(bEnd, k), f));                                               \
+                STORE(b + n - WIDTH, XOR(AND(aEnd, k), f));                                               \
+            }                                                                                             \
+            a[n - 1] = static_cast<std::uint8_t>((bLast & lastKeep) ^ lastFlip);                          \
+            b[n - 1] = static_cast<std::uint8_t>((aLast & lastKeep) ^ lastFlip);                          \
+        }                                                                                                 \
     }
 
 #if defined(VELMORA_SSE2)
@@ -682,8 +677,8 @@ VELMORA_AVX2 inline __m256i LoadU256(const std::uint8_t *p) {
 VELMORA_AVX2 inline void StoreU256(std::uint8_t *p, __m256i v) {
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v);
 }
-VELMORA_BITS1_ROWS(Bits1RowsAvx2, VELMORA_AVX2, __m256i, 32, LoadU256, StoreU256, _mm256_set1_epi8,
-                   _mm256_and_si256, _mm256_xor_si256)
+VELMORA_BITS1_ROWS(Bits1RowsAvx2, VELMORA_AVX2, __m256i, 32, LoadU256, StoreU256, _mm256_set1_epi8, _mm256_and_si256,
+                   _mm256_xor_si256)
 #endif
 
 #undef VELMORA_BITS1_ROWS

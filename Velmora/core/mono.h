@@ -42,7 +42,7 @@ inline std::size_t RowBytes(std::size_t width) { return (width + 7) / 8; }
 struct Channel {
     std::uint32_t mask = 0;
     int shift = 0;
-    std::uint32_t max = 0;  // mask >> shift; 0 for an absent channel
+    std::uint32_t max = 0;         // mask >> shift; 0 for an absent channel
     std::uint8_t table[256] = {};  // expansion when max <= 255
 
     static Channel FromMask(std::uint32_t mask);
@@ -76,8 +76,8 @@ public:
     // 8-8-8 masks of a 32-bit pixel take the Bgrx32 kernels.
     // 16-bit pictures of at least 32768 pixels get a table of all 65536
     // pixel values; smaller ones are judged pixel by pixel.
-    static RowPacker Masked(std::size_t width, int bits, std::uint32_t red, std::uint32_t green,
-                            std::uint32_t blue, std::uint64_t pixels);
+    static RowPacker Masked(std::size_t width, int bits, std::uint32_t red, std::uint32_t green, std::uint32_t blue,
+                            std::uint64_t pixels);
 
     // Forces an instruction set (tests and benchmark); falls back to the
     // best available one when the CPU lacks it.

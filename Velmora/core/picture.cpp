@@ -58,7 +58,8 @@ inline __m128i Sums4(__m128i px4, __m128i weights) {
         constexpr int a = kA < 0 ? 0 : kA;
         const __m128i full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
         auto composite = [&](__m128i v) {
-            const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(a, a, a, a)), _MM_SHUFFLE(a, a, a, a));
+            const __m128i alpha =
+                _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(a, a, a, a)), _MM_SHUFFLE(a, a, a, a));
             const __m128i t = _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(full, v), alpha), half);
             return _mm_sub_epi16(full, _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8));
         };
@@ -67,8 +68,9 @@ inline __m128i Sums4(__m128i px4, __m128i weights) {
     }
     const __m128i a = _mm_madd_epi16(lo, weights), b = _mm_madd_epi16(hi, weights);
     // Pairs of partial sums, one pair per pixel, added.
-    return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0))),
-                         _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1))));
+    return _mm_add_epi32(
+        _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0))),
+        _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1))));
 }
 
 // Weighted sums of 16 pixels into 16 levels (Div1000 on 16-bit lanes: the
@@ -100,8 +102,9 @@ std::size_t Levels32Sse2(const std::uint8_t *p, std::size_t width, std::uint8_t 
     std::size_t x = 0;
     for (; x + 16 <= width; x += 16) {
         const __m128i *q = reinterpret_cast<const __m128i *>(p + 4 * x);
-        const __m128i out = Levels16(Sums4<kR, kG, kB, kA>(_mm_loadu_si128(q), w), Sums4<kR, kG, kB, kA>(_mm_loadu_si128(q + 1), w),
-                                     Sums4<kR, kG, kB, kA>(_mm_loadu_si128(q + 2), w), Sums4<kR, kG, kB, kA>(_mm_loadu_si128(q + 3), w), ties);
+        const __m128i out = Levels16(
+            Sums4<kR, kG, kB, kA>(_mm_loadu_si128(q), w), Sums4<kR, kG, kB, kA>(_mm_loadu_si128(q + 1), w),
+            Sums4<kR, kG, kB, kA>(_mm_loadu_si128(q + 2), w), Sums4<kR, kG, kB, kA>(_mm_loadu_si128(q + 3), w), ties);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(levels + x), out);
     }
     return x;
@@ -113,7 +116,7 @@ std::size_t Levels32Sse2(const std::uint8_t *p, std::size_t width, std::uint8_t 
 // pixels, so the last 2 pixels of a row are left to the caller.
 template <int kR, int kG, int kB>
 VELMORA_PICTURE_SSSE3 std::size_t Levels24Ssse3(const std::uint8_t *p, std::size_t width, std::uint8_t *levels,
-                                                  unsigned &ties) {
+                                                unsigned &ties) {
     const __m128i w = Weights<kR, kG, kB>();
     const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     std::size_t x = 0;
@@ -181,7 +184,7 @@ std::uint64_t DecimalLengths(std::int64_t first, std::int64_t step, std::int64_t
         if (v < 0) {
             std::int64_t p = 1;
             for (int k = 1; k < len - 1; ++k) p *= 10;  // -v has len - 1 digits: -v >= p
-            limit = -p + 1;                           // values above -p have fewer digits
+            limit = -p + 1;                             // values above -p have fewer digits
             if (len == 2) limit = 0;
         } else {
             std::int64_t p = 1;
@@ -298,8 +301,8 @@ Plan PlanJob(const Job &job, int fullWidth, int fullHeight) {
             return p;
         }
         // "BITMAP " x "," y "," rowBytes "," rows "," mode ","
-        const std::uint64_t fixed = 7 + 5 + DecimalLength(job.x) + DecimalLength(static_cast<std::int64_t>(rowBytes)) +
-                                    DecimalLength(job.mode);
+        const std::uint64_t fixed =
+            7 + 5 + DecimalLength(job.x) + DecimalLength(static_cast<std::int64_t>(rowBytes)) + DecimalLength(job.mode);
         if (fixed * bands + data > kMaxOutputBytes) {
             p.result = Error::kNoMemory;
             return p;
@@ -387,8 +390,8 @@ void Composer::EmitRow(const std::uint8_t *levels) {
 void Composer::FlushGroup() {
     if (groupCount_ == 0 || state_ != 1) return;
     const std::size_t w = static_cast<std::size_t>(plan_.width), rb = plan_.rowBytes;
-    toner_->Rows(group_.get(), static_cast<std::ptrdiff_t>(w), static_cast<std::size_t>(groupCount_),
-                 monoRows_.get(), static_cast<std::ptrdiff_t>(rb));
+    toner_->Rows(group_.get(), static_cast<std::ptrdiff_t>(w), static_cast<std::size_t>(groupCount_), monoRows_.get(),
+                 static_cast<std::ptrdiff_t>(rb));
     // The rows go out one after another, each band's head before its
     // first row; the write position is where the previous row ended.
     std::uint8_t *base = out_.get();
@@ -397,8 +400,13 @@ void Composer::FlushGroup() {
         if (job_.layout != Layout::kMono && rowsOut_ % plan_.bandRows == 0) {
             const int rows = plan_.height - rowsOut_ < plan_.bandRows ? plan_.height - rowsOut_ : plan_.bandRows;
             std::string label;
-            const std::uint8_t raster[8] = {0x1D, 0x76, 0x30, 0x00, static_cast<std::uint8_t>(rb),
-                                            static_cast<std::uint8_t>(rb >> 8), static_cast<std::uint8_t>(rows),
+            const std::uint8_t raster[8] = {0x1D,
+                                            0x76,
+                                            0x30,
+                                            0x00,
+                                            static_cast<std::uint8_t>(rb),
+                                            static_cast<std::uint8_t>(rb >> 8),
+                                            static_cast<std::uint8_t>(rows),
                                             static_cast<std::uint8_t>(rows >> 8)};
             const std::uint8_t *head = raster;
             std::size_t n = sizeof raster;
@@ -468,8 +476,8 @@ Output FromPixels(const Pixels &px, const Job &job) {
     o.result = Error::kBadArgument;
     if (!px.data || px.width <= 0 || px.height <= 0 || bpp == 0) return o;
     const std::uint64_t rowUsed = static_cast<std::uint64_t>(px.width) * static_cast<std::uint64_t>(bpp);
-    const std::uint64_t stride = px.stride < 0 ? static_cast<std::uint64_t>(-(px.stride + 1)) + 1
-                                               : static_cast<std::uint64_t>(px.stride);
+    const std::uint64_t stride =
+        px.stride < 0 ? static_cast<std::uint64_t>(-(px.stride + 1)) + 1 : static_cast<std::uint64_t>(px.stride);
     if (stride < rowUsed) return o;
     Composer c(job);
     SourceInfo info;

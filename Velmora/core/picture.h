@@ -114,7 +114,7 @@ struct Job {
 };
 
 // Limits of the result, far beyond any printer.
-constexpr int kMaxWidth = 65535 * 8;                             // dots: GS v 0 holds 65535 bytes per row
+constexpr int kMaxWidth = 65535 * 8;                               // dots: GS v 0 holds 65535 bytes per row
 constexpr std::uint64_t kMaxOutputBytes = std::uint64_t{1} << 28;  // the commands: 256 MiB
 
 // The finished commands (result 1) or the code that refused the job (then

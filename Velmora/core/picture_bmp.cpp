@@ -171,8 +171,7 @@ int DecodeBmp(bmp::Source &src, const DecodeOptions &options, RowSink &sink) {
     } else {
         return kNotPicture;  // embedded JPEG or PNG, OS/2 forms
     }
-    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        return kNotPicture;
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return kNotPicture;
 
     // The palette's levels; entries the file does not hold are black.
     const std::uint64_t size = src.Size();

@@ -22,8 +22,8 @@
 namespace velmora::picture {
 
 struct DecodeLimits {
-    std::int64_t maxSide = std::int64_t{1} << 17;       // pixels either way
-    std::int64_t maxPixels = std::int64_t{1} << 28;     // width x height
+    std::int64_t maxSide = std::int64_t{1} << 17;         // pixels either way
+    std::int64_t maxPixels = std::int64_t{1} << 28;       // width x height
     std::uint64_t maxHeldBytes = std::uint64_t{1} << 27;  // a picture held whole: 128 MiB
 };
 

@@ -44,7 +44,7 @@ int Jpeg(bmp::Source &src, PictureHeader *h) {
         }
         pos += 2;
         if (m[1] == 0x01 || (m[1] >= 0xD0 && m[1] <= 0xD7)) continue;  // markers without a length
-        if (m[1] == 0xD9 || m[1] == 0xDA) return kNotPicture;        // end, or scan before a frame
+        if (m[1] == 0xD9 || m[1] == 0xDA) return kNotPicture;          // end, or scan before a frame
         std::uint8_t len[2];
         if (src.ReadAt(pos, len, 2) != 2 || Be16(len) < 2) return kNotPicture;
         const bool frame = m[1] >= 0xC0 && m[1] <= 0xCF && m[1] != 0xC4 && m[1] != 0xC8 && m[1] != 0xCC;
@@ -107,7 +107,8 @@ int Bmp(bmp::Source &src, PictureHeader *h) {
         h->height = Le16(b + 20);
         return 1;
     }
-    const std::int32_t width = static_cast<std::int32_t>(Le32(b + 18)), height = static_cast<std::int32_t>(Le32(b + 22));
+    const std::int32_t width = static_cast<std::int32_t>(Le32(b + 18)),
+                       height = static_cast<std::int32_t>(Le32(b + 22));
     h->width = width;
     h->height = height < 0 ? -static_cast<std::int64_t>(height) : height;
     const std::uint32_t compression = Le32(b + 30);

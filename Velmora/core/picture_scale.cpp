@@ -71,7 +71,9 @@ std::unique_ptr<Scaler> Scaler::Make(std::size_t srcWidth, std::size_t srcHeight
     s->sh_ = srcHeight;
     s->dw_ = dstWidth;
     s->dh_ = dstHeight;
-    auto mode = [](std::size_t n, std::size_t m) { return m < n ? Mode::kShrink : m == n ? Mode::kCopy : Mode::kEnlarge; };
+    auto mode = [](std::size_t n, std::size_t m) {
+        return m < n ? Mode::kShrink : m == n ? Mode::kCopy : Mode::kEnlarge;
+    };
     s->vmode_ = mode(srcHeight, dstHeight);
     s->hmode_ = mode(srcWidth, dstWidth);
 
@@ -98,7 +100,8 @@ void Scaler::Horizontal(const std::uint32_t *sums, Out &out) {
     constexpr std::uint64_t kHalf = std::uint64_t{1} << (2 * kShift - 1);
     std::uint8_t *line = line_.get();
     if (hmode_ == Mode::kCopy) {
-        for (std::size_t i = 0; i < dw_; ++i) line[i] = static_cast<std::uint8_t>((sums[i] + (1u << (kShift - 1))) >> kShift);
+        for (std::size_t i = 0; i < dw_; ++i)
+            line[i] = static_cast<std::uint8_t>((sums[i] + (1u << (kShift - 1))) >> kShift);
     } else {
         const Tap *t = htaps_.get();
         const std::uint32_t *w = hweights_.get();
@@ -135,7 +138,8 @@ void Scaler::Push(const std::uint8_t *levels, Out &out) {
         const std::uint64_t start = static_cast<std::uint64_t>(r) * dh_, end = start + dh_;
         const std::uint64_t k = start / sh_, lo = k * sh_, boundary = lo + sh_;
         const std::uint64_t cut = end < boundary ? end : boundary;
-        const std::uint32_t a = static_cast<std::uint32_t>((((cut - lo) << kShift) / sh_) - (((start - lo) << kShift) / sh_));
+        const std::uint32_t a =
+            static_cast<std::uint32_t>((((cut - lo) << kShift) / sh_) - (((start - lo) << kShift) / sh_));
         std::uint32_t *acc = acc_;
         if (fresh_) {
             for (std::size_t j = 0; j < w; ++j) acc[j] = levels[j] * a;

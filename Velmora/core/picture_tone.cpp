@@ -116,8 +116,7 @@ void OrderedRow(const std::uint8_t *level, std::size_t width, std::size_t y, boo
 #endif
     for (; x < width; x += 8) {
         unsigned byte = 0;
-        for (std::size_t k = 0; k < 8; ++k)
-            byte = (byte << 1) | (x + k < width && level[x + k] < limit[k] ? 1u : 0u);
+        for (std::size_t k = 0; k < 8; ++k) byte = (byte << 1) | (x + k < width && level[x + k] < limit[k] ? 1u : 0u);
         mono[x >> 3] = static_cast<std::uint8_t>(byte);
     }
 }
@@ -137,7 +136,7 @@ void OrderedRow(const std::uint8_t *level, std::size_t width, std::size_t y, boo
 // (two chains of arithmetic in flight); steps: width + 31, so that the last
 // lane also passes x = width.
 
-constexpr std::size_t kLanes = Toner::kGroup;  // two vectors of eight 16-bit lanes
+constexpr std::size_t kLanes = Toner::kGroup;         // two vectors of eight 16-bit lanes
 constexpr std::size_t kSteps = 2 * (kLanes - 1) + 1;  // steps beyond the width
 
 // Keeps the compiler from folding a value into the chain that follows (it
@@ -152,8 +151,8 @@ inline __m128i Opaque(__m128i v) {
 // Interleaves eight rows (rows first .. first + 7 of the group) for the
 // kernels: skew[8 t + j] = row (first + j)'s level at t - 2 (first + j),
 // 0 outside the row, for t in [0, steps).
-void Interleave(const std::uint8_t *levels, std::ptrdiff_t stride, std::size_t first, std::size_t w,
-                std::size_t steps, std::uint8_t *skew) {
+void Interleave(const std::uint8_t *levels, std::ptrdiff_t stride, std::size_t first, std::size_t w, std::size_t steps,
+                std::uint8_t *skew) {
     for (std::size_t t0 = 0; t0 < steps; t0 += 16) {
         __m128i r[8];
         for (std::size_t j = 0; j < 8; ++j) {
@@ -212,11 +211,13 @@ void Deinterleave(const std::uint8_t *black, std::size_t first, std::size_t w, s
 // start (step t < 30: lanes k <= t / 2) and at the end (step t >= width:
 // lanes k > (t - width) / 2).
 inline __m128i LeadMask(std::size_t t, int h) {
-    const __m128i k2 = _mm_add_epi16(_mm_setr_epi16(0, 2, 4, 6, 8, 10, 12, 14), _mm_set1_epi16(static_cast<short>(16 * h)));
+    const __m128i k2 =
+        _mm_add_epi16(_mm_setr_epi16(0, 2, 4, 6, 8, 10, 12, 14), _mm_set1_epi16(static_cast<short>(16 * h)));
     return _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(t + 1)), k2);
 }
 inline __m128i TailMask(std::size_t past, int h) {
-    const __m128i k2 = _mm_add_epi16(_mm_setr_epi16(0, 2, 4, 6, 8, 10, 12, 14), _mm_set1_epi16(static_cast<short>(16 * h)));
+    const __m128i k2 =
+        _mm_add_epi16(_mm_setr_epi16(0, 2, 4, 6, 8, 10, 12, 14), _mm_set1_epi16(static_cast<short>(16 * h)));
     return _mm_cmpgt_epi16(k2, _mm_set1_epi16(static_cast<short>(past)));
 }
 
@@ -240,20 +241,26 @@ void FsGroup(std::size_t w, const std::uint8_t *skewLo, const std::uint8_t *skew
     __m128i eL = zero, c0L = zero, c1L = zero, earlyL = zero;  // lanes 0..7
     __m128i eH = zero, c0H = zero, c1H = zero, earlyH = zero;  // lanes 8..15
     auto step = [&](std::size_t t, __m128i insideL, __m128i insideH) {
-        const __m128i levelL = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(skewLo + 8 * t)), zero);
-        const __m128i levelH = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(skewHi + 8 * t)), zero);
+        const __m128i levelL =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(skewLo + 8 * t)), zero);
+        const __m128i levelH =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(skewHi + 8 * t)), zero);
         const __m128i top = _mm_cvtsi32_si128(static_cast<std::uint16_t>(carry[t]));
         const __m128i baseL = Opaque(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(levelL, 4), half),
                                                    _mm_or_si128(_mm_slli_si128(earlyL, 2), top)));
-        const __m128i baseH = Opaque(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(levelH, 4), half),
-                                                   _mm_or_si128(_mm_slli_si128(earlyH, 2), _mm_srli_si128(earlyL, 14))));
+        const __m128i baseH =
+            Opaque(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(levelH, 4), half),
+                                 _mm_or_si128(_mm_slli_si128(earlyH, 2), _mm_srli_si128(earlyL, 14))));
         const __m128i e3L = _mm_add_epi16(_mm_add_epi16(eL, eL), eL), e3H = _mm_add_epi16(_mm_add_epi16(eH, eH), eH);
         const __m128i e7L = _mm_sub_epi16(_mm_slli_epi16(eL, 3), eL), e7H = _mm_sub_epi16(_mm_slli_epi16(eH, 3), eH);
         const __m128i sL = _mm_add_epi16(baseL, _mm_add_epi16(e7L, _mm_slli_si128(e3L, 2)));
-        const __m128i sH = _mm_add_epi16(baseH, _mm_add_epi16(e7H, _mm_or_si128(_mm_slli_si128(e3H, 2), _mm_srli_si128(e3L, 14))));
+        const __m128i sH =
+            _mm_add_epi16(baseH, _mm_add_epi16(e7H, _mm_or_si128(_mm_slli_si128(e3H, 2), _mm_srli_si128(e3L, 14))));
         const __m128i blackL = _mm_cmplt_epi16(sL, mid), blackH = _mm_cmplt_epi16(sH, mid);
-        const __m128i errL = _mm_and_si128(_mm_sub_epi16(_mm_srai_epi16(sL, 4), _mm_andnot_si128(blackL, white)), insideL);
-        const __m128i errH = _mm_and_si128(_mm_sub_epi16(_mm_srai_epi16(sH, 4), _mm_andnot_si128(blackH, white)), insideH);
+        const __m128i errL =
+            _mm_and_si128(_mm_sub_epi16(_mm_srai_epi16(sL, 4), _mm_andnot_si128(blackL, white)), insideL);
+        const __m128i errH =
+            _mm_and_si128(_mm_sub_epi16(_mm_srai_epi16(sH, 4), _mm_andnot_si128(blackH, white)), insideH);
         const __m128i sentH = _mm_add_epi16(c0H, _mm_add_epi16(_mm_add_epi16(errH, errH), errH));
         earlyL = c0L;
         earlyH = c0H;
@@ -282,27 +289,34 @@ void AtGroup(std::size_t w, const std::uint8_t *skewLo, const std::uint8_t *skew
     __m128i e1L = zero, e2L = zero, h1L = zero, h2L = zero, h3L = zero, h4L = zero, earlyL = zero;
     __m128i e1H = zero, e2H = zero, h1H = zero, h2H = zero, h3H = zero, h4H = zero, earlyH = zero;
     auto step = [&](std::size_t t, __m128i insideL, __m128i insideH) {
-        const __m128i levelL = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(skewLo + 8 * t)), zero);
-        const __m128i levelH = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(skewHi + 8 * t)), zero);
+        const __m128i levelL =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(skewLo + 8 * t)), zero);
+        const __m128i levelH =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(skewHi + 8 * t)), zero);
         const __m128i top = _mm_cvtsi32_si128(static_cast<std::uint16_t>(carry[t]));
         // Two rows up: h4 (the errors of four steps ago) moved two lanes;
         // lanes 0 and 1 from the kept rows.
-        const std::uint32_t kept = static_cast<std::uint16_t>(older[t]) |
-                                   (static_cast<std::uint32_t>(static_cast<std::uint16_t>(newer[static_cast<std::ptrdiff_t>(t) - 2])) << 16);
+        const std::uint32_t kept =
+            static_cast<std::uint16_t>(older[t]) |
+            (static_cast<std::uint32_t>(static_cast<std::uint16_t>(newer[static_cast<std::ptrdiff_t>(t) - 2])) << 16);
         const __m128i upL = _mm_or_si128(_mm_slli_si128(h4L, 4), _mm_cvtsi32_si128(static_cast<int>(kept)));
         const __m128i upH = _mm_or_si128(_mm_slli_si128(h4H, 4), _mm_srli_si128(h4L, 12));
         // What the row above sent: (e2 + e1) of its previous step, known
         // early, plus its previous error.
         const __m128i baseL = Opaque(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(levelL, 3), half),
                                                    _mm_add_epi16(upL, _mm_or_si128(_mm_slli_si128(earlyL, 2), top))));
-        const __m128i baseH = Opaque(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(levelH, 3), half),
-                                                   _mm_add_epi16(upH, _mm_or_si128(_mm_slli_si128(earlyH, 2), _mm_srli_si128(earlyL, 14)))));
+        const __m128i baseH = Opaque(
+            _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(levelH, 3), half),
+                          _mm_add_epi16(upH, _mm_or_si128(_mm_slli_si128(earlyH, 2), _mm_srli_si128(earlyL, 14)))));
         const __m128i sL = _mm_add_epi16(_mm_add_epi16(baseL, e2L), _mm_add_epi16(e1L, _mm_slli_si128(e1L, 2)));
-        const __m128i sH = _mm_add_epi16(_mm_add_epi16(baseH, e2H),
-                                         _mm_add_epi16(e1H, _mm_or_si128(_mm_slli_si128(e1H, 2), _mm_srli_si128(e1L, 14))));
+        const __m128i sH =
+            _mm_add_epi16(_mm_add_epi16(baseH, e2H),
+                          _mm_add_epi16(e1H, _mm_or_si128(_mm_slli_si128(e1H, 2), _mm_srli_si128(e1L, 14))));
         const __m128i blackL = _mm_cmplt_epi16(sL, mid), blackH = _mm_cmplt_epi16(sH, mid);
-        const __m128i eL = _mm_and_si128(_mm_sub_epi16(_mm_srai_epi16(sL, 3), _mm_andnot_si128(blackL, white)), insideL);
-        const __m128i eH = _mm_and_si128(_mm_sub_epi16(_mm_srai_epi16(sH, 3), _mm_andnot_si128(blackH, white)), insideH);
+        const __m128i eL =
+            _mm_and_si128(_mm_sub_epi16(_mm_srai_epi16(sL, 3), _mm_andnot_si128(blackL, white)), insideL);
+        const __m128i eH =
+            _mm_and_si128(_mm_sub_epi16(_mm_srai_epi16(sH, 3), _mm_andnot_si128(blackH, white)), insideH);
         const __m128i sentH = _mm_add_epi16(_mm_add_epi16(e2H, e1H), eH);
         earlyL = _mm_add_epi16(e2L, e1L);  // this step's e2 + e1: the next step's early part
         earlyH = _mm_add_epi16(e2H, e1H);
@@ -363,9 +377,7 @@ std::unique_ptr<Toner> Toner::Make(Tone tone, std::size_t width, bool plain) {
     Work &k = *t->work_;
     std::size_t rows = 0;
     switch (tone) {
-    case Tone::kThreshold:
-        try {
-            k.threshold.emplace(mono::RowPacker::Level8(width));
+    case Tone::kThreshold: try { k.threshold.emplace(mono::RowPacker::Level8(width));
         } catch (const std::bad_alloc &) {
             return nullptr;
         }

@@ -10,9 +10,9 @@ namespace velmora {
 // A serial or parallel port name that passed its test, in the forms the
 // opens need.  Nothing of the caller's text beyond the name itself is kept.
 struct PortName {
-    int number = 0;        // 1..255
-    char name[7] = {};     // the prefix as the caller spelled it, then the digits: "com12"
-    char path[11] = {};    // the device-namespace path of the name: "\\.\com12"
+    int number = 0;      // 1..255
+    char name[7] = {};   // the prefix as the caller spelled it, then the digits: "com12"
+    char path[11] = {};  // the device-namespace path of the name: "\\.\com12"
 };
 
 // Tests a port name: exactly the three letters of `prefix` (any case), the

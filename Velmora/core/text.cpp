@@ -12,9 +12,9 @@ namespace velmora::text {
 namespace {
 
 constexpr CodePage kCodePages[] = {
-    {437, 0, true, "437"},     {850, 2, true, "850"},     {852, 18, true, "852"},   {858, 19, true, "858"},
-    {860, 3, true, "860"},     {863, 4, true, "863"},     {865, 5, true, "865"},    {866, 17, true, "866"},
-    {1252, 16, true, "1252"},  {936, -1, true, "936"},    {950, -1, true, "950"},   {54936, -1, true, nullptr},
+    {437, 0, true, "437"},       {850, 2, true, "850"},  {852, 18, true, "852"}, {858, 19, true, "858"},
+    {860, 3, true, "860"},       {863, 4, true, "863"},  {865, 5, true, "865"},  {866, 17, true, "866"},
+    {1252, 16, true, "1252"},    {936, -1, true, "936"}, {950, -1, true, "950"}, {54936, -1, true, nullptr},
     {kUtf8, -1, false, "UTF-8"},
 };
 
@@ -144,11 +144,11 @@ tspl::Command LabelBarcode(int codePage, int x, int y, const char *codeType, int
                            int rotation, int narrow, int wide, const char *content) noexcept {
     const char *page = LabelPage(codePage);
     if (!page) return Refused();
-    return tspl::Lines({{"CODEPAGE", {Param::Literal(page)}},
-                        {"BARCODE",
-                         {Param::Num(x), Param::Num(y), Param::Quoted(codeType), Param::Num(height),
-                          Param::Num(humanReadable), Param::Num(rotation), Param::Num(narrow), Param::Num(wide),
-                          Param::Quoted(content)}}});
+    return tspl::Lines(
+        {{"CODEPAGE", {Param::Literal(page)}},
+         {"BARCODE",
+          {Param::Num(x), Param::Num(y), Param::Quoted(codeType), Param::Num(height), Param::Num(humanReadable),
+           Param::Num(rotation), Param::Num(narrow), Param::Num(wide), Param::Quoted(content)}}});
 }
 
 tspl::Command LabelQrCode(int codePage, int x, int y, const char *eccLevel, int cellWidth, const char *mode,
@@ -157,9 +157,8 @@ tspl::Command LabelQrCode(int codePage, int x, int y, const char *eccLevel, int 
     if (!page) return Refused();
     return tspl::Lines({{"CODEPAGE", {Param::Literal(page)}},
                         {"QRCODE",
-                         {Param::Num(x), Param::Num(y), Param::Bare(eccLevel), Param::Num(cellWidth),
-                          Param::Bare(mode), Param::Num(rotation), Param::Bare(model), Param::Bare(mask),
-                          Param::Quoted(content)}}});
+                         {Param::Num(x), Param::Num(y), Param::Bare(eccLevel), Param::Num(cellWidth), Param::Bare(mode),
+                          Param::Num(rotation), Param::Bare(model), Param::Bare(mask), Param::Quoted(content)}}});
 }
 
 }  // namespace velmora::text

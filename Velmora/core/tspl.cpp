@@ -34,15 +34,11 @@ bool HasLineBreak(std::string_view s) noexcept { return s.find_first_of("\r\n") 
 // Whether a parameter may go into a command line as it is.
 bool Acceptable(const Param &p) noexcept {
     switch (p.kind) {
-        case Kind::Number:
-        case Kind::Fixed:
-            return true;
-        case Kind::Text:
-            return !p.null && !HasLineBreak(p.text);
-        case Kind::Option:
-            return !p.null && p.text.find_first_of(",\" \r\n") == std::string_view::npos;
-        case Kind::Data:
-            return !p.null;
+    case Kind::Number:
+    case Kind::Fixed: return true;
+    case Kind::Text: return !p.null && !HasLineBreak(p.text);
+    case Kind::Option: return !p.null && p.text.find_first_of(",\" \r\n") == std::string_view::npos;
+    case Kind::Data: return !p.null;
     }
     return false;
 }
@@ -50,48 +46,43 @@ bool Acceptable(const Param &p) noexcept {
 // Characters a parameter takes in the text.
 std::size_t Length(const Param &p) noexcept {
     switch (p.kind) {
-        case Kind::Number:
-            return NumberText(p.number).length + p.text.size();
-        case Kind::Text: {
-            std::size_t quotes = 0;
-            for (char c : p.text) quotes += c == '"';
-            return p.text.size() + quotes * (kQuoteEscape.size() - 1) + 2;
-        }
-        case Kind::Data:
-            return p.text.size() + 2;
-        case Kind::Option:
-        case Kind::Fixed:
-            return p.text.size();
+    case Kind::Number: return NumberText(p.number).length + p.text.size();
+    case Kind::Text: {
+        std::size_t quotes = 0;
+        for (char c : p.text) quotes += c == '"';
+        return p.text.size() + quotes * (kQuoteEscape.size() - 1) + 2;
+    }
+    case Kind::Data: return p.text.size() + 2;
+    case Kind::Option:
+    case Kind::Fixed: return p.text.size();
     }
     return 0;
 }
 
 void Append(std::string &out, const Param &p) {
     switch (p.kind) {
-        case Kind::Number:
-            out += NumberText(p.number).view();
-            out += p.text;
-            return;
-        case Kind::Text:
-            out += '"';
-            for (std::size_t start = 0;;) {
-                std::size_t quote = p.text.find('"', start);
-                out += p.text.substr(start, quote - start);
-                if (quote == std::string_view::npos) break;
-                out += kQuoteEscape;
-                start = quote + 1;
-            }
-            out += '"';
-            return;
-        case Kind::Data:
-            out += '"';
-            out += p.text;
-            out += '"';
-            return;
-        case Kind::Option:
-        case Kind::Fixed:
-            out += p.text;
-            return;
+    case Kind::Number:
+        out += NumberText(p.number).view();
+        out += p.text;
+        return;
+    case Kind::Text:
+        out += '"';
+        for (std::size_t start = 0;;) {
+            std::size_t quote = p.text.find('"', start);
+            out += p.text.substr(start, quote - start);
+            if (quote == std::string_view::npos) break;
+            out += kQuoteEscape;
+            start = quote + 1;
+        }
+        out += '"';
+        return;
+    case Kind::Data:
+        out += '"';
+        out += p.text;
+        out += '"';
+        return;
+    case Kind::Option:
+    case Kind::Fixed: out += p.text; return;
     }
 }
 
@@ -142,10 +133,9 @@ Command Compose(std::initializer_list<LineDef> lines, bool terminate, std::size_
 }
 
 Command BitmapText(int x, int y, int widthBytes, int height, int mode, std::size_t dataSize) noexcept {
-    Command c = Compose({{"BITMAP",
-                          {Param::Num(x), Param::Num(y), Param::Num(widthBytes), Param::Num(height),
-                           Param::Num(mode)}}},
-                        false, 1 + dataSize);
+    Command c = Compose(
+        {{"BITMAP", {Param::Num(x), Param::Num(y), Param::Num(widthBytes), Param::Num(height), Param::Num(mode)}}},
+        false, 1 + dataSize);
     if (c.ok()) c.bytes += ',';  // within the reserved length: cannot throw
     return c;
 }
@@ -220,8 +210,8 @@ Command Bar(int x, int y, int width, int height) noexcept {
 }
 
 Command Box(int xStart, int yStart, int xEnd, int yEnd, int thickness) noexcept {
-    return Line("BOX", {Param::Num(xStart), Param::Num(yStart), Param::Num(xEnd), Param::Num(yEnd),
-                        Param::Num(thickness)});
+    return Line("BOX",
+                {Param::Num(xStart), Param::Num(yStart), Param::Num(xEnd), Param::Num(yEnd), Param::Num(thickness)});
 }
 
 Command Erase(int x, int y, int width, int height) noexcept {
@@ -238,18 +228,18 @@ Command Text(int x, int y, const char *font, int rotation, int xMultiplication, 
                          Param::Num(xMultiplication), Param::Num(yMultiplication), Param::Quoted(content)});
 }
 
-Command Barcode(int x, int y, const char *codeType, int height, int humanReadable, int rotation, int narrow,
-                int wide, const char *content) noexcept {
-    return Line("BARCODE", {Param::Num(x), Param::Num(y), Param::Quoted(codeType), Param::Num(height),
-                            Param::Num(humanReadable), Param::Num(rotation), Param::Num(narrow),
-                            Param::Num(wide), Param::Quoted(content)});
+Command Barcode(int x, int y, const char *codeType, int height, int humanReadable, int rotation, int narrow, int wide,
+                const char *content) noexcept {
+    return Line("BARCODE",
+                {Param::Num(x), Param::Num(y), Param::Quoted(codeType), Param::Num(height), Param::Num(humanReadable),
+                 Param::Num(rotation), Param::Num(narrow), Param::Num(wide), Param::Quoted(content)});
 }
 
-Command QrCode(int x, int y, const char *eccLevel, int cellWidth, const char *mode, int rotation,
-               const char *model, const char *mask, const char *content) noexcept {
-    return Line("QRCODE", {Param::Num(x), Param::Num(y), Param::Bare(eccLevel), Param::Num(cellWidth),
-                           Param::Bare(mode), Param::Num(rotation), Param::Bare(model), Param::Bare(mask),
-                           Param::Quoted(content)});
+Command QrCode(int x, int y, const char *eccLevel, int cellWidth, const char *mode, int rotation, const char *model,
+               const char *mask, const char *content) noexcept {
+    return Line("QRCODE",
+                {Param::Num(x), Param::Num(y), Param::Bare(eccLevel), Param::Num(cellWidth), Param::Bare(mode),
+                 Param::Num(rotation), Param::Bare(model), Param::Bare(mask), Param::Quoted(content)});
 }
 
 // ---- Bitmaps and stored files -------------------------------------------

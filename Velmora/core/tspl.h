@@ -108,10 +108,10 @@ Command Erase(int x, int y, int width, int height) noexcept;
 Command Reverse(int x, int y, int width, int height) noexcept;
 Command Text(int x, int y, const char *font, int rotation, int xMultiplication, int yMultiplication,
              const char *content) noexcept;
-Command Barcode(int x, int y, const char *codeType, int height, int humanReadable, int rotation, int narrow,
-                int wide, const char *content) noexcept;
-Command QrCode(int x, int y, const char *eccLevel, int cellWidth, const char *mode, int rotation,
-               const char *model, const char *mask, const char *content) noexcept;
+Command Barcode(int x, int y, const char *codeType, int height, int humanReadable, int rotation, int narrow, int wide,
+                const char *content) noexcept;
+Command QrCode(int x, int y, const char *eccLevel, int cellWidth, const char *mode, int rotation, const char *model,
+               const char *mask, const char *content) noexcept;
 
 // ---- Bitmaps and stored files -------------------------------------------
 

@@ -18,10 +18,14 @@ int HexTextToInt(const char *text, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         int digit;
-        if (c >= '0' && c <= '9') digit = c - 48;
-        else if (c >= 'A' && c <= 'F') digit = c - 55;
-        else if (c >= 'a' && c <= 'z') digit = c - 87;
-        else digit = kNotADigit;
+        if (c >= '0' && c <= '9')
+            digit = c - 48;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 55;
+        else if (c >= 'a' && c <= 'z')
+            digit = c - 87;
+        else
+            digit = kNotADigit;
         unsigned shift = static_cast<unsigned>(4 * (n - 1 - i)) & 31u;
         result |= static_cast<std::uint32_t>(digit) << shift;
     }

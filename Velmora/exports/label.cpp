@@ -66,8 +66,7 @@ extern "C" int VELMORA_CALL TSPL_DrawLine(int printer, int x, int y, int width, 
     return GuardCode([&] { return Send(printer, tspl::Bar(x, y, width, height)); });
 }
 
-extern "C" int VELMORA_CALL TSPL_DrawRectangle(int printer, int xStart, int yStart, int xEnd, int yEnd,
-                                               int thickness) {
+extern "C" int VELMORA_CALL TSPL_DrawRectangle(int printer, int xStart, int yStart, int xEnd, int yEnd, int thickness) {
     return GuardCode([&] { return Send(printer, tspl::Box(xStart, yStart, xEnd, yEnd, thickness)); });
 }
 
@@ -81,9 +80,8 @@ extern "C" int VELMORA_CALL TSPL_REVERSE(int printer, int x, int y, int width, i
 
 extern "C" int VELMORA_CALL TSPL_DrawText(int printer, int x, int y, const char *font, int rotation,
                                           int xMultiplication, int yMultiplication, const char *content) {
-    return GuardCode([&] {
-        return Send(printer, tspl::Text(x, y, font, rotation, xMultiplication, yMultiplication, content));
-    });
+    return GuardCode(
+        [&] { return Send(printer, tspl::Text(x, y, font, rotation, xMultiplication, yMultiplication, content)); });
 }
 
 extern "C" int VELMORA_CALL TSPL_DrawBarCode(int printer, int x, int y, const char *codeType, int height,
@@ -97,9 +95,8 @@ extern "C" int VELMORA_CALL TSPL_DrawBarCode(int printer, int x, int y, const ch
 extern "C" int VELMORA_CALL TSPL_DrawQRcode(int printer, int x, int y, const char *eccLevel, int cellWidth,
                                             const char *mode, int rotation, const char *model, const char *mask,
                                             const char *content) {
-    return GuardCode([&] {
-        return Send(printer, tspl::QrCode(x, y, eccLevel, cellWidth, mode, rotation, model, mask, content));
-    });
+    return GuardCode(
+        [&] { return Send(printer, tspl::QrCode(x, y, eccLevel, cellWidth, mode, rotation, model, mask, content)); });
 }
 
 // ---- Bitmaps and stored files -------------------------------------------

@@ -32,8 +32,7 @@ pic::Job LabelJob(int x, int y, int mode, int width, int tone, int bandRows) {
 }
 
 // The caller's pixels: only the two formats the header offers.
-pic::Output FromCallerPixels(const void *pixels, int format, int width, int height, int stride,
-                             const pic::Job &job) {
+pic::Output FromCallerPixels(const void *pixels, int format, int width, int height, int stride, const pic::Job &job) {
     if (format != VELMORA_PIXELS_GREY8 && format != VELMORA_PIXELS_RGBA32) {
         pic::Output o;
         o.result = velmora::kBadArgument;
@@ -63,11 +62,12 @@ static_assert(VELMORA_TONE_ATKINSON == static_cast<int>(pic::Tone::kAtkinson));
 static_assert(VELMORA_TONE_ORDERED == static_cast<int>(pic::Tone::kOrdered));
 
 extern "C" int VELMORA_CALL uniPrintPicture(int printer, const char *path, int width, int tone, int bandRows) {
-    return GuardCode([&] { return Send(printer, pic::FromFile(path, MakeJob(pic::Layout::kRaster, width, tone, bandRows))); });
+    return GuardCode(
+        [&] { return Send(printer, pic::FromFile(path, MakeJob(pic::Layout::kRaster, width, tone, bandRows))); });
 }
 
-extern "C" int VELMORA_CALL TSPL_DrawPicture(int printer, int x, int y, int mode, const char *path, int width,
-                                             int tone, int bandRows) {
+extern "C" int VELMORA_CALL TSPL_DrawPicture(int printer, int x, int y, int mode, const char *path, int width, int tone,
+                                             int bandRows) {
     return GuardCode([&] { return Send(printer, pic::FromFile(path, LabelJob(x, y, mode, width, tone, bandRows))); });
 }
 

@@ -22,17 +22,21 @@ std::optional<transport::SerialSettings> Line(int rate, int dataBits, int parity
     if (dataBits < 5 || dataBits > 8) return std::nullopt;
     line.dataBits = dataBits;
     switch (parity) {
-        case 'N': case 'E': case 'O': case 'M': case 'S': line.parity = static_cast<char>(parity); break;
-        default: return std::nullopt;
+    case 'N':
+    case 'E':
+    case 'O':
+    case 'M':
+    case 'S': line.parity = static_cast<char>(parity); break;
+    default: return std::nullopt;
     }
     if (stopBits != 1 && stopBits != 2) return std::nullopt;
     line.stopBits = stopBits;
     switch (flow) {
-        case VELMORA_FLOW_NONE: line.flow = Flow::None; break;
-        case VELMORA_FLOW_XON_XOFF: line.flow = Flow::XonXoff; break;
-        case VELMORA_FLOW_RTS_CTS: line.flow = Flow::RtsCts; break;
-        case VELMORA_FLOW_DTR_DSR: line.flow = Flow::DtrDsr; break;
-        default: return std::nullopt;
+    case VELMORA_FLOW_NONE: line.flow = Flow::None; break;
+    case VELMORA_FLOW_XON_XOFF: line.flow = Flow::XonXoff; break;
+    case VELMORA_FLOW_RTS_CTS: line.flow = Flow::RtsCts; break;
+    case VELMORA_FLOW_DTR_DSR: line.flow = Flow::DtrDsr; break;
+    default: return std::nullopt;
     }
     return line;
 }

@@ -17,9 +17,7 @@ using velmora::transport::Write;
 
 int Send(int printer, const esc::Frame &frame) { return Write(printer, frame.data(), frame.size); }
 
-int Send(int printer, const esc::CheckedFrame &frame) {
-    return frame ? Send(printer, *frame) : velmora::kBadArgument;
-}
+int Send(int printer, const esc::CheckedFrame &frame) { return frame ? Send(printer, *frame) : velmora::kBadArgument; }
 
 // Frames carrying caller data are sized from that data (running out of
 // memory for them is reported by the export's guard).
@@ -47,9 +45,8 @@ extern "C" int VELMORA_CALL MovetoHT(int printer) {
     return GuardCode([&] { return Send(printer, esc::MovetoHT()); });
 }
 extern "C" int VELMORA_CALL SetHT(int printer, const void *tabPositions) {
-    return GuardCode([&] {
-        return Send(printer, esc::SetHT(static_cast<const std::uint8_t *>(tabPositions), kTabPositions));
-    });
+    return GuardCode(
+        [&] { return Send(printer, esc::SetHT(static_cast<const std::uint8_t *>(tabPositions), kTabPositions)); });
 }
 
 // Print modes

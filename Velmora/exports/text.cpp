@@ -38,8 +38,7 @@ int Send(int printer, const velmora::tspl::Command &command) {
 
 }  // namespace
 
-extern "C" int VELMORA_CALL PrintTextUtf8(int printer, int codePage, int tableNumber, const char *utf8,
-                                          int length) {
+extern "C" int VELMORA_CALL PrintTextUtf8(int printer, int codePage, int tableNumber, const char *utf8, int length) {
     return GuardCode([&] {
         const std::optional<std::string> head = text::SelectTable(codePage, tableNumber);
         const std::optional<std::string_view> span = text::Span(utf8, length);
@@ -58,26 +57,26 @@ extern "C" int VELMORA_CALL TSPL_DrawTextUtf8(int printer, int x, int y, const c
         std::string content;
         const int converted = ForLabel(codePage, utf8, content);
         if (converted != kDone) return converted;
-        return Send(printer, text::LabelText(codePage, x, y, font, rotation, xMultiplication, yMultiplication,
-                                             content.c_str()));
+        return Send(printer,
+                    text::LabelText(codePage, x, y, font, rotation, xMultiplication, yMultiplication, content.c_str()));
     });
 }
 
 extern "C" int VELMORA_CALL TSPL_DrawBarCodeUtf8(int printer, int x, int y, const char *codeType, int height,
-                                                 int humanReadable, int rotation, int narrow, int wide,
-                                                 int codePage, const char *utf8) {
+                                                 int humanReadable, int rotation, int narrow, int wide, int codePage,
+                                                 const char *utf8) {
     return GuardCode([&] {
         std::string content;
         const int converted = ForLabel(codePage, utf8, content);
         if (converted != kDone) return converted;
-        return Send(printer, text::LabelBarcode(codePage, x, y, codeType, height, humanReadable, rotation, narrow,
-                                                wide, content.c_str()));
+        return Send(printer, text::LabelBarcode(codePage, x, y, codeType, height, humanReadable, rotation, narrow, wide,
+                                                content.c_str()));
     });
 }
 
 extern "C" int VELMORA_CALL TSPL_DrawQRcodeUtf8(int printer, int x, int y, const char *eccLevel, int cellWidth,
-                                                const char *mode, int rotation, const char *model,
-                                                const char *mask, int codePage, const char *utf8) {
+                                                const char *mode, int rotation, const char *model, const char *mask,
+                                                int codePage, const char *utf8) {
     return GuardCode([&] {
         std::string content;
         const int converted = ForLabel(codePage, utf8, content);

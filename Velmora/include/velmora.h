@@ -46,58 +46,58 @@
 #define VELMORA_H
 
 #if defined(_WIN32)
-#  define VELMORA_CALL __stdcall
-#  if defined(VELMORA_BUILDING)
-#    define VELMORA_API
-#  else
-#    define VELMORA_API __declspec(dllimport)
-#  endif
+#define VELMORA_CALL __stdcall
+#if defined(VELMORA_BUILDING)
+#define VELMORA_API
 #else
-#  define VELMORA_CALL
-#  if defined(VELMORA_BUILDING) && defined(__GNUC__)
-#    define VELMORA_API __attribute__((visibility("default")))
-#  else
-#    define VELMORA_API
-#  endif
+#define VELMORA_API __declspec(dllimport)
+#endif
+#else
+#define VELMORA_CALL
+#if defined(VELMORA_BUILDING) && defined(__GNUC__)
+#define VELMORA_API __attribute__((visibility("default")))
+#else
+#define VELMORA_API
+#endif
 #endif
 
 /* Error codes: the negative results.  GetError gives each one's message. */
-#define VELMORA_ERR_NOT_CONNECTED  (-1)  /* no printer: negative handle, write failed, no device found or opened */
-#define VELMORA_ERR_SERIAL_SETUP   (-2)  /* the serial port opened but refused its settings (it is closed again) */
-#define VELMORA_ERR_NO_FILE        (-3)  /* the bitmap file cannot be opened for reading */
-#define VELMORA_ERR_ARGUMENT       (-4)  /* an argument is wrong or out of range */
-#define VELMORA_ERR_NOT_BITMAP     (-5)  /* the file is no bitmap this library reads */
-#define VELMORA_ERR_16_COLOUR      (-6)  /* a 16-colour (4 bits per pixel) bitmap */
-#define VELMORA_ERR_NO_MEMORY      (-7)  /* memory ran out, or a picture beyond the library's limits */
-#define VELMORA_ERR_ACCESS_DENIED  (-8)  /* the device exists but this process may not open it (never on Windows) */
+#define VELMORA_ERR_NOT_CONNECTED (-1) /* no printer: negative handle, write failed, no device found or opened */
+#define VELMORA_ERR_SERIAL_SETUP (-2)  /* the serial port opened but refused its settings (it is closed again) */
+#define VELMORA_ERR_NO_FILE (-3)       /* the bitmap file cannot be opened for reading */
+#define VELMORA_ERR_ARGUMENT (-4)      /* an argument is wrong or out of range */
+#define VELMORA_ERR_NOT_BITMAP (-5)    /* the file is no bitmap this library reads */
+#define VELMORA_ERR_16_COLOUR (-6)     /* a 16-colour (4 bits per pixel) bitmap */
+#define VELMORA_ERR_NO_MEMORY (-7)     /* memory ran out, or a picture beyond the library's limits */
+#define VELMORA_ERR_ACCESS_DENIED (-8) /* the device exists but this process may not open it (never on Windows) */
 
 /* Status flags: what uniReadRealTimeStatus and TSPL_ReadStatus decode from
  * a printer's status byte, or-ed together.  Each call sets only the flags
  * its answer can carry (see there); the others are 0. */
-#define VELMORA_STATUS_PAPER_OUT           0x00000001u  /* no paper (receipt: printing stopped at the paper end) */
-#define VELMORA_STATUS_PAPER_NEAR_END      0x00000002u  /* the paper roll is nearly used up */
-#define VELMORA_STATUS_COVER_OPEN          0x00000004u  /* the cover is open */
-#define VELMORA_STATUS_DRAWER_OPEN         0x00000008u  /* the drawer connector's pin 3 is high (most drawers: open) */
-#define VELMORA_STATUS_OFFLINE             0x00000010u  /* the printer is offline */
-#define VELMORA_STATUS_CUTTER_ERROR        0x00000020u  /* the cutter failed */
-#define VELMORA_STATUS_UNRECOVERABLE_ERROR 0x00000040u  /* an error that needs the printer switched off */
-#define VELMORA_STATUS_RECOVERABLE_ERROR   0x00000080u  /* an error that clears itself (head temperature) */
-#define VELMORA_STATUS_ERROR               0x00000100u  /* an error stopped the printer */
-#define VELMORA_STATUS_WAITING_ONLINE      0x00000200u  /* waiting to come back online */
-#define VELMORA_STATUS_FEED_BUTTON         0x00000400u  /* the feed button is held down */
-#define VELMORA_STATUS_PAPER_FEEDING       0x00000800u  /* paper is being fed by the feed button */
-#define VELMORA_STATUS_HEAD_OPEN           0x00001000u  /* label printer: the print head is open */
-#define VELMORA_STATUS_PAPER_JAM           0x00002000u  /* label printer: paper jam */
-#define VELMORA_STATUS_RIBBON_OUT          0x00004000u  /* label printer: no ribbon */
-#define VELMORA_STATUS_PAUSED              0x00008000u  /* label printer: paused */
-#define VELMORA_STATUS_PRINTING            0x00010000u  /* label printer: printing */
-#define VELMORA_STATUS_OTHER_ERROR         0x00020000u  /* label printer: any other error */
+#define VELMORA_STATUS_PAPER_OUT 0x00000001u           /* no paper (receipt: printing stopped at the paper end) */
+#define VELMORA_STATUS_PAPER_NEAR_END 0x00000002u      /* the paper roll is nearly used up */
+#define VELMORA_STATUS_COVER_OPEN 0x00000004u          /* the cover is open */
+#define VELMORA_STATUS_DRAWER_OPEN 0x00000008u         /* the drawer connector's pin 3 is high (most drawers: open) */
+#define VELMORA_STATUS_OFFLINE 0x00000010u             /* the printer is offline */
+#define VELMORA_STATUS_CUTTER_ERROR 0x00000020u        /* the cutter failed */
+#define VELMORA_STATUS_UNRECOVERABLE_ERROR 0x00000040u /* an error that needs the printer switched off */
+#define VELMORA_STATUS_RECOVERABLE_ERROR 0x00000080u   /* an error that clears itself (head temperature) */
+#define VELMORA_STATUS_ERROR 0x00000100u               /* an error stopped the printer */
+#define VELMORA_STATUS_WAITING_ONLINE 0x00000200u      /* waiting to come back online */
+#define VELMORA_STATUS_FEED_BUTTON 0x00000400u         /* the feed button is held down */
+#define VELMORA_STATUS_PAPER_FEEDING 0x00000800u       /* paper is being fed by the feed button */
+#define VELMORA_STATUS_HEAD_OPEN 0x00001000u           /* label printer: the print head is open */
+#define VELMORA_STATUS_PAPER_JAM 0x00002000u           /* label printer: paper jam */
+#define VELMORA_STATUS_RIBBON_OUT 0x00004000u          /* label printer: no ribbon */
+#define VELMORA_STATUS_PAUSED 0x00008000u              /* label printer: paused */
+#define VELMORA_STATUS_PRINTING 0x00010000u            /* label printer: printing */
+#define VELMORA_STATUS_OTHER_ERROR 0x00020000u         /* label printer: any other error */
 
 /* Serial flow control for uniOpenComEx. */
-#define VELMORA_FLOW_NONE     0
-#define VELMORA_FLOW_XON_XOFF 1  /* software: XON/XOFF characters */
-#define VELMORA_FLOW_RTS_CTS  2  /* hardware: RTS/CTS lines */
-#define VELMORA_FLOW_DTR_DSR  3  /* hardware: DTR/DSR lines */
+#define VELMORA_FLOW_NONE 0
+#define VELMORA_FLOW_XON_XOFF 1 /* software: XON/XOFF characters */
+#define VELMORA_FLOW_RTS_CTS 2  /* hardware: RTS/CTS lines */
+#define VELMORA_FLOW_DTR_DSR 3  /* hardware: DTR/DSR lines */
 
 #ifdef __cplusplus
 extern "C" {
@@ -191,8 +191,8 @@ VELMORA_API int VELMORA_CALL uniOpenLpt(const char *portName);
  *          parity where the POSIX system has none: Linux has no DTR/DSR
  *          flow control); otherwise as uniOpenComA.
  */
-VELMORA_API int VELMORA_CALL uniOpenComEx(const char *portName, int baudRate, int dataBits, int parity,
-                                          int stopBits, int flow);
+VELMORA_API int VELMORA_CALL uniOpenComEx(const char *portName, int baudRate, int dataBits, int parity, int stopBits,
+                                          int flow);
 
 /** Makes the network usable for uniConnectNetPortByIp (on Windows: starts
  * Windows Sockets; call it once, at least, before connecting; it is never
@@ -560,8 +560,8 @@ VELMORA_API int VELMORA_CALL TSPL_DrawBarCode(int printer, int x, int y, const c
 /** Sends QRCODE x,y,eccLevel,cellWidth,mode,rotation,model,mask,"content"
  * (the four options bare, the content quoted). */
 VELMORA_API int VELMORA_CALL TSPL_DrawQRcode(int printer, int x, int y, const char *eccLevel, int cellWidth,
-                                             const char *mode, int rotation, const char *model,
-                                             const char *mask, const char *content);
+                                             const char *mode, int rotation, const char *model, const char *mask,
+                                             const char *content);
 /** Sends "BITMAP x,y,widthBytes,height,mode," followed directly by
  * widthBytes * height bytes of data, unchanged, without a line end.
  * VELMORA_ERR_ARGUMENT for a negative width or height, a size beyond the
@@ -650,14 +650,14 @@ VELMORA_API int VELMORA_CALL TSPL_DrawTextUtf8(int printer, int x, int y, const 
 /** As TSPL_DrawBarCode with the content in UTF-8: "CODEPAGE c" and the
  * BARCODE line in one write (code pages as TSPL_DrawTextUtf8). */
 VELMORA_API int VELMORA_CALL TSPL_DrawBarCodeUtf8(int printer, int x, int y, const char *codeType, int height,
-                                                  int humanReadable, int rotation, int narrow, int wide,
-                                                  int codePage, const char *utf8);
+                                                  int humanReadable, int rotation, int narrow, int wide, int codePage,
+                                                  const char *utf8);
 /** As TSPL_DrawQRcode with the content in UTF-8: "CODEPAGE c" and the
  * QRCODE line in one write (code pages as TSPL_DrawTextUtf8; 65001 puts
  * the UTF-8 bytes themselves in the symbol). */
 VELMORA_API int VELMORA_CALL TSPL_DrawQRcodeUtf8(int printer, int x, int y, const char *eccLevel, int cellWidth,
-                                                 const char *mode, int rotation, const char *model,
-                                                 const char *mask, int codePage, const char *utf8);
+                                                 const char *mode, int rotation, const char *model, const char *mask,
+                                                 int codePage, const char *utf8);
 
 /* ======================================================================
  * Pictures
@@ -701,13 +701,13 @@ VELMORA_API int VELMORA_CALL TSPL_DrawQRcodeUtf8(int printer, int x, int y, cons
  * then the write's result.
  * ==================================================================== */
 
-#define VELMORA_TONE_THRESHOLD       0
+#define VELMORA_TONE_THRESHOLD 0
 #define VELMORA_TONE_FLOYD_STEINBERG 1
-#define VELMORA_TONE_ATKINSON        2
-#define VELMORA_TONE_ORDERED         3
+#define VELMORA_TONE_ATKINSON 2
+#define VELMORA_TONE_ORDERED 3
 
-#define VELMORA_PIXELS_GREY8   0 /* one byte a pixel: its level, 0 black .. 255 white */
-#define VELMORA_PIXELS_RGBA32  1 /* four bytes a pixel: red, green, blue, alpha (0 transparent) */
+#define VELMORA_PIXELS_GREY8 0  /* one byte a pixel: its level, 0 black .. 255 white */
+#define VELMORA_PIXELS_RGBA32 1 /* four bytes a pixel: red, green, blue, alpha (0 transparent) */
 
 /** Prints a picture file as raster images: each band sends
  * 1D 76 30 00 xL xH yL yH (x = (width + 7) / 8 bytes per row, y = the

@@ -20,13 +20,10 @@ namespace velmora::posix {
 
 int OpenFailure(int error) {
     switch (error) {
-        case EACCES:
-        case EPERM:
-            return VELMORA_ERR_ACCESS_DENIED;
-        case ENAMETOOLONG:
-            return VELMORA_ERR_ARGUMENT;
-        default:
-            return VELMORA_ERR_NOT_CONNECTED;
+    case EACCES:
+    case EPERM: return VELMORA_ERR_ACCESS_DENIED;
+    case ENAMETOOLONG: return VELMORA_ERR_ARGUMENT;
+    default: return VELMORA_ERR_NOT_CONNECTED;
     }
 }
 
@@ -82,8 +79,7 @@ int OpenDeviceNode(const char *path, NodeUse use) {
     return fd;
 }
 
-bool PortDevicePath(const char *devRoot, transport::PortKind kind, const char *name, char *out,
-                    std::size_t outSize) {
+bool PortDevicePath(const char *devRoot, transport::PortKind kind, const char *name, char *out, std::size_t outSize) {
     if (name == nullptr || outSize == 0) return false;
     const bool serial = kind == transport::PortKind::Serial;
     int n;

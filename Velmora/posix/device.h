@@ -45,8 +45,7 @@ int OpenDeviceNode(const char *path, NodeUse use);
 // Where a port name leads: "COMn" -> <devRoot>/ttyS(n-1), "LPTn" ->
 // <devRoot>/lp(n-1), an absolute path -> itself.  Returns false for any
 // other name (VELMORA_ERR_ARGUMENT) or a path that does not fit `out`.
-bool PortDevicePath(const char *devRoot, transport::PortKind kind, const char *name, char *out,
-                    std::size_t outSize);
+bool PortDevicePath(const char *devRoot, transport::PortKind kind, const char *name, char *out, std::size_t outSize);
 
 // OpenPort with the device root as an argument (a serial port opened
 // without settings gets the defaults of SerialSettings).

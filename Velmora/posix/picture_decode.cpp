@@ -287,7 +287,8 @@ int JpegRun(JpegState &st) {
         const JDIMENSION got = jpeg_read_scanlines(&c, ptrs, static_cast<JDIMENSION>(batch));
         if (st.truncated || got == 0) return kNotPicture;
         if (!st.cmyk) {
-            if (int r = st.sink->Rows(st.rows.get(), static_cast<std::ptrdiff_t>(rowBytes), static_cast<int>(got)); r != 1)
+            if (int r = st.sink->Rows(st.rows.get(), static_cast<std::ptrdiff_t>(rowBytes), static_cast<int>(got));
+                r != 1)
                 return r;
             continue;
         }
@@ -410,7 +411,8 @@ int DecodeGif(bmp::Source &src, const DecodeOptions &options, RowSink &sink) {
         static const std::size_t kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
         for (int pass = 0; pass < 4; ++pass)
             for (std::size_t y = kStart[pass]; y < fhs; y += kStep[pass])
-                if (DGifGetLine(gif.get(), index.get() + y * fws, static_cast<int>(fw)) == GIF_ERROR) return kNotPicture;
+                if (DGifGetLine(gif.get(), index.get() + y * fws, static_cast<int>(fw)) == GIF_ERROR)
+                    return kNotPicture;
     }
     SourceInfo si;
     si.width = si.fullWidth = static_cast<int>(width);

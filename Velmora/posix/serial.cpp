@@ -75,37 +75,39 @@ constexpr tcflag_t kFrameBits = CSIZE | PARENB | PARODD | kMarkSpace | CSTOPB | 
 
 bool FrameBits(const Settings &s, tcflag_t &bits) {
     switch (s.dataBits) {
-        case 5: bits = CS5; break;
-        case 6: bits = CS6; break;
-        case 7: bits = CS7; break;
-        case 8: bits = CS8; break;
-        default: return false;
+    case 5: bits = CS5; break;
+    case 6: bits = CS6; break;
+    case 7: bits = CS7; break;
+    case 8: bits = CS8; break;
+    default: return false;
     }
     switch (s.parity) {
-        case 'N': break;
-        case 'E': bits |= PARENB; break;
-        case 'O': bits |= PARENB | PARODD; break;
-        case 'M':
-            if (kMarkSpace == 0) return false;
-            bits |= PARENB | kMarkSpace | PARODD;
-            break;
-        case 'S':
-            if (kMarkSpace == 0) return false;
-            bits |= PARENB | kMarkSpace;
-            break;
-        default: return false;
+    case 'N': break;
+    case 'E': bits |= PARENB; break;
+    case 'O': bits |= PARENB | PARODD; break;
+    case 'M':
+        if (kMarkSpace == 0) return false;
+        bits |= PARENB | kMarkSpace | PARODD;
+        break;
+    case 'S':
+        if (kMarkSpace == 0) return false;
+        bits |= PARENB | kMarkSpace;
+        break;
+    default: return false;
     }
-    if (s.stopBits == 2) bits |= CSTOPB;
-    else if (s.stopBits != 1) return false;
+    if (s.stopBits == 2)
+        bits |= CSTOPB;
+    else if (s.stopBits != 1)
+        return false;
     switch (s.flow) {
-        case Settings::Flow::None:
-        case Settings::Flow::XonXoff: break;
-        case Settings::Flow::RtsCts: bits |= CRTSCTS; break;
-        case Settings::Flow::DtrDsr:
-            if (kDtrDsrFlow == 0) return false;
-            bits |= kDtrDsrFlow;
-            break;
-        default: return false;
+    case Settings::Flow::None:
+    case Settings::Flow::XonXoff: break;
+    case Settings::Flow::RtsCts: bits |= CRTSCTS; break;
+    case Settings::Flow::DtrDsr:
+        if (kDtrDsrFlow == 0) return false;
+        bits |= kDtrDsrFlow;
+        break;
+    default: return false;
     }
     return true;
 }
@@ -154,7 +156,8 @@ bool RateIs(const LineState &state, int rate) {
 
 // The input, output and local modes of raw mode with the chosen software
 // flow control; everything else of those three is left as it was.
-constexpr tcflag_t kInputBits = IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK;
+constexpr tcflag_t kInputBits =
+    IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK;
 constexpr tcflag_t kLocalBits = ECHO | ECHONL | ICANON | ISIG | IEXTEN;
 
 }  // namespace

@@ -15,19 +15,19 @@ namespace {
 
 const char *IconvName(int codePage) {
     switch (codePage) {
-        case 437: return "IBM437";
-        case 850: return "IBM850";
-        case 852: return "IBM852";
-        case 858: return "IBM858";
-        case 860: return "IBM860";
-        case 863: return "IBM863";
-        case 865: return "IBM865";
-        case 866: return "IBM866";
-        case 1252: return "CP1252";
-        case 936: return "CP936";
-        case 950: return "CP950";
-        case 54936: return "GB18030";
-        default: return nullptr;
+    case 437: return "IBM437";
+    case 850: return "IBM850";
+    case 852: return "IBM852";
+    case 858: return "IBM858";
+    case 860: return "IBM860";
+    case 863: return "IBM863";
+    case 865: return "IBM865";
+    case 866: return "IBM866";
+    case 1252: return "CP1252";
+    case 936: return "CP936";
+    case 950: return "CP950";
+    case 54936: return "GB18030";
+    default: return nullptr;
     }
 }
 

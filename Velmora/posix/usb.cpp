@@ -84,10 +84,14 @@ int HexAttribute(const char *path, std::size_t digits) {
     for (std::size_t i = 0; i < digits; ++i) {
         const char c = text[i];
         int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else return -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return -1;
         value = value * 16 + digit;
     }
     return value;
@@ -181,9 +185,7 @@ const char *UsbEntryDevicePath(const char *entry) {
 
 namespace velmora::transport {
 
-int ListUsbPrinters(DevicePathList &list) {
-    return posix::ListUsbPrintersIn(posix::kSysRoot, posix::kDevRoot, list);
-}
+int ListUsbPrinters(DevicePathList &list) { return posix::ListUsbPrintersIn(posix::kSysRoot, posix::kDevRoot, list); }
 
 int OpenUsbPrinter(const char *path) {
     const char *node = posix::UsbEntryDevicePath(path);

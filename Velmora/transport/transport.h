@@ -26,12 +26,12 @@ enum class PortKind { Serial, Parallel };
 // parity, 1 stop bit and no flow control.  Otherwise the whole line is set.
 struct SerialSettings {
     enum class Flow { None, XonXoff, RtsCts, DtrDsr };
-    int rate = 9600;     // bits per second, applied exactly; the caller's
-                         // value unchanged, so 0 or less is refused by the line
+    int rate = 9600;  // bits per second, applied exactly; the caller's
+                      // value unchanged, so 0 or less is refused by the line
     bool rateOnly = false;
-    int dataBits = 8;    // 5..8
-    char parity = 'N';   // 'N', 'E', 'O', 'M', 'S'
-    int stopBits = 1;    // 1 or 2
+    int dataBits = 8;   // 5..8
+    char parity = 'N';  // 'N', 'E', 'O', 'M', 'S'
+    int stopBits = 1;   // 1 or 2
     Flow flow = Flow::None;
 };
 

@@ -9,15 +9,9 @@
 
 namespace velmora::win {
 
-inline HANDLE ToHandle(int printer) {
-    return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(printer));
-}
-inline SOCKET ToSocket(int printer) {
-    return static_cast<SOCKET>(static_cast<std::intptr_t>(printer));
-}
-inline int FromHandle(HANDLE h) {
-    return static_cast<int>(reinterpret_cast<std::intptr_t>(h));
-}
+inline HANDLE ToHandle(int printer) { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(printer)); }
+inline SOCKET ToSocket(int printer) { return static_cast<SOCKET>(static_cast<std::intptr_t>(printer)); }
+inline int FromHandle(HANDLE h) { return static_cast<int>(reinterpret_cast<std::intptr_t>(h)); }
 inline int FromSocket(SOCKET s) { return static_cast<int>(static_cast<std::intptr_t>(s)); }
 
 // Whether the value is a socket (a network printer) rather than a file

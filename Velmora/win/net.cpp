@@ -21,8 +21,8 @@ bool ConnectWithTimeout(SOCKET s, const sockaddr_in &address, int timeoutMs) {
         if (select(0, nullptr, &writable, &failed, &timeout) > 0 && FD_ISSET(s, &writable)) {
             int error = 0;
             int length = sizeof error;
-            connected = getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&error), &length) == 0 &&
-                        error == 0;
+            connected =
+                getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&error), &length) == 0 && error == 0;
         }
     }
     u_long blocking = 0;

@@ -94,8 +94,7 @@ bool Grey(const WICPixelFormatGUID &f) {
 int Reduced(IWICBitmapFrameDecode *frame, UINT width, UINT height, const DecodeOptions &opt, RowSink &sink) {
     if (opt.fullSize || opt.targetWidth <= 0 || static_cast<UINT>(opt.targetWidth) >= width) return 0;
     Com<SourceTransform> transform;
-    if (FAILED(frame->QueryInterface(kIidSourceTransform, reinterpret_cast<void **>(&transform))))
-        return 0;
+    if (FAILED(frame->QueryInterface(kIidSourceTransform, reinterpret_cast<void **>(&transform)))) return 0;
     BOOL rotate = FALSE;
     if (FAILED(transform->DoesSupportTransform(WICBitmapTransformRotate0, &rotate)) || !rotate) return 0;
     UINT w = static_cast<UINT>(opt.targetWidth);
@@ -201,8 +200,7 @@ int DecodeWic(IWICStream *stream, IWICImagingFactory *factory, const PictureHead
                         header.frameWidth == width && header.frameHeight == height;
     RowSink &sink = framed ? static_cast<RowSink &>(canvas) : out;
     const DecodeLimits &lim = opt.limits;
-    if (width > lim.maxSide || height > lim.maxSide ||
-        static_cast<std::int64_t>(width) * height > lim.maxPixels)
+    if (width > lim.maxSide || height > lim.maxSide || static_cast<std::int64_t>(width) * height > lim.maxPixels)
         return kTooLarge;
     if (int r = Reduced(frame.get(), width, height, opt, sink); r != 0) return r;
 
@@ -216,7 +214,8 @@ int DecodeWic(IWICStream *stream, IWICImagingFactory *factory, const PictureHead
     for (int attempt = 0;; ++attempt) {
         if (FAILED(hr = factory->CreateFormatConverter(&converter))) return CodeOf(hr);
         const WICPixelFormatGUID target = grey ? GUID_WICPixelFormat8bppGray : GUID_WICPixelFormat32bppBGRA;
-        hr = converter->Initialize(frame.get(), target, WICBitmapDitherTypeNone, nullptr, 0.0, WICBitmapPaletteTypeCustom);
+        hr = converter->Initialize(frame.get(), target, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                   WICBitmapPaletteTypeCustom);
         if (SUCCEEDED(hr)) {
             std::uint8_t probe[4];
             const WICRect first = {0, 0, 1, 1};
@@ -243,7 +242,8 @@ int DecodeWic(IWICStream *stream, IWICImagingFactory *factory, const PictureHead
     for (UINT y = 0; y < height;) {
         const UINT n = static_cast<UINT>(height - y < band ? height - y : band);
         const WICRect rect = {0, static_cast<INT>(y), static_cast<INT>(width), static_cast<INT>(n)};
-        if (FAILED(hr = converter->CopyPixels(&rect, static_cast<UINT>(stride), static_cast<UINT>(n * stride), rows.get())))
+        if (FAILED(hr = converter->CopyPixels(&rect, static_cast<UINT>(stride), static_cast<UINT>(n * stride),
+                                              rows.get())))
             return CodeOf(hr);
         if (int r = sink.Rows(rows.get(), static_cast<std::ptrdiff_t>(stride), static_cast<int>(n)); r != 1) return r;
         y += n;

@@ -33,12 +33,12 @@ bool ApplyLine(DCB &dcb, const SerialSettings &line) {
     if (line.dataBits < 5 || line.dataBits > 8) return false;
     dcb.ByteSize = static_cast<BYTE>(line.dataBits);
     switch (line.parity) {
-        case 'N': dcb.Parity = NOPARITY; break;
-        case 'E': dcb.Parity = EVENPARITY; break;
-        case 'O': dcb.Parity = ODDPARITY; break;
-        case 'M': dcb.Parity = MARKPARITY; break;
-        case 'S': dcb.Parity = SPACEPARITY; break;
-        default: return false;
+    case 'N': dcb.Parity = NOPARITY; break;
+    case 'E': dcb.Parity = EVENPARITY; break;
+    case 'O': dcb.Parity = ODDPARITY; break;
+    case 'M': dcb.Parity = MARKPARITY; break;
+    case 'S': dcb.Parity = SPACEPARITY; break;
+    default: return false;
     }
     dcb.fParity = line.parity != 'N';
     if (line.stopBits != 1 && line.stopBits != 2) return false;

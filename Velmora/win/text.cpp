@@ -15,11 +15,19 @@ namespace {
 
 bool Offered(int codePage) {
     switch (codePage) {
-        case 437: case 850: case 852: case 858: case 860: case 863: case 865: case 866:
-        case 1252: case 936: case 950: case 54936:
-            return true;
-        default:
-            return false;
+    case 437:
+    case 850:
+    case 852:
+    case 858:
+    case 860:
+    case 863:
+    case 865:
+    case 866:
+    case 1252:
+    case 936:
+    case 950:
+    case 54936: return true;
+    default: return false;
     }
 }
 
@@ -56,8 +64,8 @@ int EncodeText(int codePage, std::string_view utf8, std::string &out) {
     const DWORD flags = gb18030 ? 0 : WC_NO_BEST_FIT_CHARS;
     const char *fallback = gb18030 ? nullptr : "?";
     const int wideCount = static_cast<int>(w.size());
-    const int bytes = WideCharToMultiByte(static_cast<UINT>(codePage), flags, w.data(), wideCount, nullptr, 0,
-                                          fallback, nullptr);
+    const int bytes =
+        WideCharToMultiByte(static_cast<UINT>(codePage), flags, w.data(), wideCount, nullptr, 0, fallback, nullptr);
     if (bytes <= 0) return kBadArgument;
     const std::size_t start = out.size();
     out.resize(start + static_cast<std::size_t>(bytes));

@@ -48,9 +48,7 @@ std::string TextModePayload(std::string_view text) {
     return payload;
 }
 
-std::string FontNameFromItem(std::string_view item) {
-    return std::string(item.substr(0, item.find('-')));
-}
+std::string FontNameFromItem(std::string_view item) { return std::string(item.substr(0, item.find('-'))); }
 
 int SpeedCodeFromIndex(int itemIndex) { return itemIndex < 0 ? 0 : itemIndex + 1; }
 

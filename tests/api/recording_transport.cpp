@@ -163,9 +163,9 @@ void Transport::DiscardInput(int printer) {
     calls_.push_back("discard " + std::to_string(printer));
     Device *d = Find(printer);
     if (d == nullptr) return;
-    d->input.erase(std::remove_if(d->input.begin(), d->input.end(),
-                                  [this](const Device::Input &i) { return i.arrives <= now_; }),
-                   d->input.end());
+    d->input.erase(
+        std::remove_if(d->input.begin(), d->input.end(), [this](const Device::Input &i) { return i.arrives <= now_; }),
+        d->input.end());
 }
 
 int Transport::Close(int printer) {

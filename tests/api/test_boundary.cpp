@@ -18,7 +18,7 @@
 
 namespace {
 
-thread_local long gFailAt = -1;   // allocations left before one fails; negative: none fails
+thread_local long gFailAt = -1;     // allocations left before one fails; negative: none fails
 thread_local bool gFailed = false;  // whether the armed failure happened
 
 void *Allocate(std::size_t size) {
@@ -94,12 +94,11 @@ TEST(Boundary, ImageCommandsOutOfMemory) { ExpectOutOfMemoryHandled(cases::Image
 TEST(Boundary, ImageFilesOutOfMemory) {
     const std::string path = std::string(VELMORA_TEST_DATA) + "/pat_24.bmp";
     for (const cases::FileExport &e : cases::kFileExports) {
-        const int allocations = EachAllocationFailing(
-            [&](int h) { return e.call(h, path.c_str()); },
-            [&](int result, const std::vector<Bytes> &writes) {
-                EXPECT_EQ(result, VELMORA_ERR_NO_MEMORY) << e.name;
-                EXPECT_TRUE(writes.empty()) << e.name;
-            });
+        const int allocations = EachAllocationFailing([&](int h) { return e.call(h, path.c_str()); },
+                                                      [&](int result, const std::vector<Bytes> &writes) {
+                                                          EXPECT_EQ(result, VELMORA_ERR_NO_MEMORY) << e.name;
+                                                          EXPECT_TRUE(writes.empty()) << e.name;
+                                                      });
         EXPECT_GT(allocations, 0) << e.name;
     }
 }

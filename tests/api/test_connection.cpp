@@ -272,7 +272,8 @@ TEST(Read, WhatTheDeviceSent) {
     unsigned char buf[4] = {0xEE, 0xEE, 0xEE, 0xEE};
     EXPECT_EQ(uniRead(h, buf, 4), 1);
     EXPECT_EQ(Bytes(buf, buf + 4), B({0x12, 0x34, 0xEE, 0xEE}));
-    EXPECT_EQ(r->Calls().back(), "read " + std::to_string(h) + " 4 " + std::to_string(velmora::transport::kDeviceTimeout));
+    EXPECT_EQ(r->Calls().back(),
+              "read " + std::to_string(h) + " 4 " + std::to_string(velmora::transport::kDeviceTimeout));
     r->Deliver(h, B({0x56}));
     EXPECT_EQ(uniRead(h, buf, 0), 1);
     EXPECT_EQ(uniRead(h, nullptr, 0), 1);

@@ -32,12 +32,9 @@ TEST(Status, AnswersInTimeAndTooLate) {
         unsigned char status;
         long long elapsedMs;
     } cases[] = {
-        {"at once", 0, 1, 0x12, 200},
-        {"during the pause", 150, 1, 0x12, 200},
-        {"during the read", 700, 1, 0x12, 700},
-        {"at the last moment", 1200, 1, 0x12, 1200},
-        {"too late", 1201, 0, 0xEE, 1200},
-        {"never", recording::Transport::kNever, 0, 0xEE, 1200},
+        {"at once", 0, 1, 0x12, 200},           {"during the pause", 150, 1, 0x12, 200},
+        {"during the read", 700, 1, 0x12, 700}, {"at the last moment", 1200, 1, 0x12, 1200},
+        {"too late", 1201, 0, 0xEE, 1200},      {"never", recording::Transport::kNever, 0, 0xEE, 1200},
     };
     for (const auto &c : cases) {
         recording::Recording r;

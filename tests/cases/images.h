@@ -20,11 +20,13 @@ inline Bytes Raster(int w, int h) {
     const int rb = (w + 7) / 8;
     return Concat({B({0x1D, 0x76, 0x30, 0x00, Lo(rb), Hi(rb), Lo(h), Hi(h)}), pattern::Mono(w, h)});
 }
-inline Bytes Band(int w, int h) { return Concat({B({0x1B, 0x2A, 0x21, Lo(w), Hi(w)}), pattern::Band(w, h), B({0x0D})}); }
+inline Bytes Band(int w, int h) {
+    return Concat({B({0x1B, 0x2A, 0x21, Lo(w), Hi(w)}), pattern::Band(w, h), B({0x0D})});
+}
 inline Bytes Logo(int w, int h) { return Concat({B({0x1D, 0x2A, Lo(w / 8), Lo(h / 8)}), pattern::Logo(w, h)}); }
 inline Bytes Label(int w, int h, int x, int y, int mode) {
-    return Concat({B("BITMAP " + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string((w + 7) / 8) +
-                     "," + std::to_string(h) + "," + std::to_string(mode) + ","),
+    return Concat({B("BITMAP " + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string((w + 7) / 8) + "," +
+                     std::to_string(h) + "," + std::to_string(mode) + ","),
                    pattern::Mono(w, h, true)});
 }
 
@@ -58,11 +60,16 @@ inline const FileExport kFileExports[] = {
 
 // The 77 x 19 pattern in every format the library converts.
 inline const char *const kPatternFiles[] = {
-    "pat_1bit.bmp",        "pat_1bit_white_first.bmp", "pat_1bit_v4.bmp",       "pat_1bit_topdown.bmp",
-    "pat_8gray.bmp",       "pat_8colour.bmp",          "pat_8short.bmp",        "pat_8short_noclrused.bmp",
-    "pat_8gray_v4.bmp",    "pat_16_555.bmp",           "pat_16_565_fields.bmp", "pat_16_555_v5.bmp",
-    "pat_16_565_v5.bmp",   "pat_24.bmp",               "pat_24_v5.bmp",         "pat_24_topdown.bmp",
-    "pat_24_offbits0.bmp", "pat_32.bmp",               "pat_32_v5fields.bmp",   "pat_32_101010.bmp",
+    "pat_1bit.bmp",          "pat_1bit_white_first.bmp",
+    "pat_1bit_v4.bmp",       "pat_1bit_topdown.bmp",
+    "pat_8gray.bmp",         "pat_8colour.bmp",
+    "pat_8short.bmp",        "pat_8short_noclrused.bmp",
+    "pat_8gray_v4.bmp",      "pat_16_555.bmp",
+    "pat_16_565_fields.bmp", "pat_16_555_v5.bmp",
+    "pat_16_565_v5.bmp",     "pat_24.bmp",
+    "pat_24_v5.bmp",         "pat_24_topdown.bmp",
+    "pat_24_offbits0.bmp",   "pat_32.bmp",
+    "pat_32_v5fields.bmp",   "pat_32_101010.bmp",
     "pat_32_rgbx.bmp",
 };
 
@@ -188,8 +195,10 @@ inline const std::vector<Command> &ImageCommands() {
         {"stream height -1", [](int h) { return uniPrintImgStream(h, 4, -1, kStreamBlank); }, {}, kBad},
         {"stream too wide", [](int h) { return uniPrintImgStream(h, 524281, 1, kStreamBlank); }, {}, kBad},
         {"stream too tall", [](int h) { return uniPrintImgStream(h, 8, 65536, kStreamBlank); }, {}, kBad},
-        {"stream beyond the largest command", [](int h) { return uniPrintImgStream(h, 524280, 65535, kStreamBlank); },
-         {}, kMemory},
+        {"stream beyond the largest command",
+         [](int h) { return uniPrintImgStream(h, 524280, 65535, kStreamBlank); },
+         {},
+         kMemory},
         {"print stored logo", [](int h) { return uniprintBmpInFlash(h, 0, 99); }, B({0x1D, 0x2F, 0x00})},
         {"print stored logo 7", [](int h) { return uniprintBmpInFlash(h, 7, 99); }, B({0x1D, 0x2F, 0x00})},
         {"print stored logo -1", [](int h) { return uniprintBmpInFlash(h, -1, 99); }, B({0x1D, 0x2F, 0x00})},

@@ -84,8 +84,8 @@ inline const std::uint8_t *GradientPixels() {
 
 // 8 x 1 RGBA: clear pixels print nothing whatever their colour, opaque
 // black prints, half-covered black (level 127) prints with the threshold.
-inline constexpr std::uint8_t kRgba8x1[] = {0, 0, 0, 0,    0, 0, 0, 255,  0, 0, 0, 128, 0, 0, 0, 127,
-                                            255, 0, 0, 0, 30, 30, 30, 10, 0, 0, 0, 255, 20, 20, 20, 0};
+inline constexpr std::uint8_t kRgba8x1[] = {0,   0, 0, 0, 0,  0,  0,  255, 0, 0, 0, 128, 0,  0,  0,  127,
+                                            255, 0, 0, 0, 30, 30, 30, 10,  0, 0, 0, 255, 20, 20, 20, 0};
 
 // 8 x 2 grey: a black row over a white one.
 inline constexpr std::uint8_t kBlackOverWhite[16] = {0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255};
@@ -106,25 +106,37 @@ inline const std::vector<PictureCase> &PictureCases() {
                 v.push_back({std::string("raster ") + c.file, std::string("pictures/") + c.file,
                              [](int p, const char *f) { return uniPrintPicture(p, f, 0, VELMORA_TONE_THRESHOLD, 0); },
                              RasterBands(dots, rb, c.height, 0)});
-                v.push_back({std::string("label ") + c.file, std::string("pictures/") + c.file,
-                             [](int p, const char *f) {
-                                 return TSPL_DrawPicture(p, 7, 9, 1, f, 0, VELMORA_TONE_THRESHOLD, 5);
-                             },
-                             LabelBands(dots, rb, c.height, 5, 7, 9, 1)});
+                v.push_back(
+                    {std::string("label ") + c.file, std::string("pictures/") + c.file,
+                     [](int p, const char *f) { return TSPL_DrawPicture(p, 7, 9, 1, f, 0, VELMORA_TONE_THRESHOLD, 5); },
+                     LabelBands(dots, rb, c.height, 5, 7, 9, 1)});
             } else {
-                v.push_back({std::string("raster ") + c.file, std::string("pictures/") + c.file,
-                             [](int p, const char *f) { return uniPrintPicture(p, f, 0, VELMORA_TONE_FLOYD_STEINBERG, 0); },
-                             {}, kSent, RasterHead(rb, c.height), 8 + static_cast<std::size_t>(rb) * c.height});
+                v.push_back(
+                    {std::string("raster ") + c.file,
+                     std::string("pictures/") + c.file,
+                     [](int p, const char *f) { return uniPrintPicture(p, f, 0, VELMORA_TONE_FLOYD_STEINBERG, 0); },
+                     {},
+                     kSent,
+                     RasterHead(rb, c.height),
+                     8 + static_cast<std::size_t>(rb) * c.height});
             }
         }
         // Scaled: twice the width of 21 x 13 is 42 x 26; a JPEG of 64 x 48
         // to 16 dots is 16 x 12, in bands of 5.
-        v.push_back({"scaled up", "pictures/png_rgb8.png",
-                     [](int p, const char *f) { return uniPrintPicture(p, f, 42, VELMORA_TONE_ATKINSON, 0); }, {},
-                     kSent, RasterHead(6, 26), 8 + 6 * 26});
-        v.push_back({"scaled down, bands", "pictures/jpeg_444.jpg",
-                     [](int p, const char *f) { return uniPrintPicture(p, f, 16, VELMORA_TONE_ORDERED, 5); }, {},
-                     kSent, RasterHead(2, 5), 3 * 8 + 2 * 12});
+        v.push_back({"scaled up",
+                     "pictures/png_rgb8.png",
+                     [](int p, const char *f) { return uniPrintPicture(p, f, 42, VELMORA_TONE_ATKINSON, 0); },
+                     {},
+                     kSent,
+                     RasterHead(6, 26),
+                     8 + 6 * 26});
+        v.push_back({"scaled down, bands",
+                     "pictures/jpeg_444.jpg",
+                     [](int p, const char *f) { return uniPrintPicture(p, f, 16, VELMORA_TONE_ORDERED, 5); },
+                     {},
+                     kSent,
+                     RasterHead(2, 5),
+                     3 * 8 + 2 * 12});
         // Files refused.
         const PictureCall raster = [](int p, const char *f) { return uniPrintPicture(p, f, 0, 0, 0); };
         const PictureCall label = [](int p, const char *f) { return TSPL_DrawPicture(p, 0, 0, 0, f, 0, 0, 0); };
@@ -137,19 +149,47 @@ inline const std::vector<PictureCase> &PictureCases() {
             v.push_back({e + "huge JPEG", "pictures/huge.jpg", call, {}, VELMORA_ERR_NO_MEMORY});
             v.push_back({e + "null path", "", call, {}, kBad});
         }
-        v.push_back({"tone 4", "pictures/png_rgb8.png", [](int p, const char *f) { return uniPrintPicture(p, f, 0, 4, 0); }, {}, kBad});
-        v.push_back({"tone -1", "pictures/png_rgb8.png", [](int p, const char *f) { return TSPL_DrawPicture(p, 0, 0, 0, f, 0, -1, 0); }, {}, kBad});
-        v.push_back({"width -1", "pictures/png_rgb8.png", [](int p, const char *f) { return uniPrintPicture(p, f, -1, 0, 0); }, {}, kBad});
-        v.push_back({"width 524281", "pictures/png_rgb8.png", [](int p, const char *f) { return uniPrintPicture(p, f, 524281, 0, 0); }, {}, kBad});
-        v.push_back({"band -1", "pictures/png_rgb8.png", [](int p, const char *f) { return uniPrintPicture(p, f, 0, 0, -1); }, {}, kBad});
+        v.push_back({"tone 4",
+                     "pictures/png_rgb8.png",
+                     [](int p, const char *f) { return uniPrintPicture(p, f, 0, 4, 0); },
+                     {},
+                     kBad});
+        v.push_back({"tone -1",
+                     "pictures/png_rgb8.png",
+                     [](int p, const char *f) { return TSPL_DrawPicture(p, 0, 0, 0, f, 0, -1, 0); },
+                     {},
+                     kBad});
+        v.push_back({"width -1",
+                     "pictures/png_rgb8.png",
+                     [](int p, const char *f) { return uniPrintPicture(p, f, -1, 0, 0); },
+                     {},
+                     kBad});
+        v.push_back({"width 524281",
+                     "pictures/png_rgb8.png",
+                     [](int p, const char *f) { return uniPrintPicture(p, f, 524281, 0, 0); },
+                     {},
+                     kBad});
+        v.push_back({"band -1",
+                     "pictures/png_rgb8.png",
+                     [](int p, const char *f) { return uniPrintPicture(p, f, 0, 0, -1); },
+                     {},
+                     kBad});
 
         // The gradient from the caller's pixels: each tone method's dots,
         // as raster images and label bitmaps.
         const PictureCall rasterTones[4] = {
-            [](int p, const char *) { return uniPrintPixels(p, GradientPixels(), VELMORA_PIXELS_GREY8, 16, 4, 16, 0, 0, 0); },
-            [](int p, const char *) { return uniPrintPixels(p, GradientPixels(), VELMORA_PIXELS_GREY8, 16, 4, 16, 0, 1, 0); },
-            [](int p, const char *) { return uniPrintPixels(p, GradientPixels(), VELMORA_PIXELS_GREY8, 16, 4, 16, 0, 2, 0); },
-            [](int p, const char *) { return uniPrintPixels(p, GradientPixels(), VELMORA_PIXELS_GREY8, 16, 4, 16, 0, 3, 0); },
+            [](int p, const char *) {
+                return uniPrintPixels(p, GradientPixels(), VELMORA_PIXELS_GREY8, 16, 4, 16, 0, 0, 0);
+            },
+            [](int p, const char *) {
+                return uniPrintPixels(p, GradientPixels(), VELMORA_PIXELS_GREY8, 16, 4, 16, 0, 1, 0);
+            },
+            [](int p, const char *) {
+                return uniPrintPixels(p, GradientPixels(), VELMORA_PIXELS_GREY8, 16, 4, 16, 0, 2, 0);
+            },
+            [](int p, const char *) {
+                return uniPrintPixels(p, GradientPixels(), VELMORA_PIXELS_GREY8, 16, 4, 16, 0, 3, 0);
+            },
         };
         const PictureCall labelTones[4] = {
             [](int p, const char *) { return TSPL_DrawPixels(p, 3, 4, 0, GradientPixels(), 0, 16, 4, 16, 0, 0, 0); },
@@ -179,34 +219,72 @@ inline const std::vector<PictureCase> &PictureCases() {
         v.push_back({"band 9", "",
                      [](int p, const char *) { return uniPrintPixels(p, GradientPixels(), 0, 16, 4, 16, 0, 1, 9); },
                      RasterBands(fs, 2, 4, 0)});
-        v.push_back({"label band 3", "",
-                     [](int p, const char *) { return TSPL_DrawPixels(p, -2, -1, 1, GradientPixels(), 0, 16, 4, 16, 0, 1, 3); },
-                     LabelBands(fs, 2, 4, 3, -2, -1, 1)});
+        v.push_back(
+            {"label band 3", "",
+             [](int p, const char *) { return TSPL_DrawPixels(p, -2, -1, 1, GradientPixels(), 0, 16, 4, 16, 0, 1, 3); },
+             LabelBands(fs, 2, 4, 3, -2, -1, 1)});
         // Bottom row first: `pixels` at the top row, which is the last in
         // memory.
         v.push_back({"negative stride", "",
                      [](int p, const char *) { return uniPrintPixels(p, kBlackOverWhite + 8, 0, 8, 2, -8, 0, 0, 0); },
                      Concat({RasterHead(1, 2), B({0x00, 0xFF})})});
         // Transparency on white.
-        v.push_back({"RGBA transparency", "",
-                     [](int p, const char *) { return uniPrintPixels(p, kRgba8x1, VELMORA_PIXELS_RGBA32, 8, 1, 32, 0, 0, 0); },
-                     Concat({RasterHead(1, 1), B({0x62})})});
+        v.push_back(
+            {"RGBA transparency", "",
+             [](int p, const char *) { return uniPrintPixels(p, kRgba8x1, VELMORA_PIXELS_RGBA32, 8, 1, 32, 0, 0, 0); },
+             Concat({RasterHead(1, 1), B({0x62})})});
         v.push_back({"RGBA transparency label", "",
                      [](int p, const char *) { return TSPL_DrawPixels(p, 0, 0, 0, kRgba8x1, 1, 8, 1, 32, 0, 0, 0); },
                      Concat({B("BITMAP 0,0,1,1,0,"), B({0x9D})})});
         // Pixels refused.
-        v.push_back({"pixels null", "", [](int p, const char *) { return uniPrintPixels(p, nullptr, 0, 16, 4, 16, 0, 0, 0); }, {}, kBad});
-        v.push_back({"pixels format 2", "", [](int p, const char *) { return uniPrintPixels(p, GradientPixels(), 2, 8, 4, 16, 0, 0, 0); }, {}, kBad});
-        v.push_back({"pixels stride short", "", [](int p, const char *) { return uniPrintPixels(p, GradientPixels(), 0, 16, 4, 15, 0, 0, 0); }, {}, kBad});
-        v.push_back({"pixels RGBA stride short", "", [](int p, const char *) { return uniPrintPixels(p, kRgba8x1, 1, 8, 1, 31, 0, 0, 0); }, {}, kBad});
-        v.push_back({"pixels width 0", "", [](int p, const char *) { return uniPrintPixels(p, GradientPixels(), 0, 0, 4, 16, 0, 0, 0); }, {}, kBad});
-        v.push_back({"pixels height -1", "", [](int p, const char *) { return TSPL_DrawPixels(p, 0, 0, 0, GradientPixels(), 0, 16, -1, 16, 0, 0, 0); }, {}, kBad});
-        v.push_back({"pixels tone 9", "", [](int p, const char *) { return TSPL_DrawPixels(p, 0, 0, 0, GradientPixels(), 0, 16, 4, 16, 0, 9, 0); }, {}, kBad});
-        v.push_back({"pixels band -3", "", [](int p, const char *) { return uniPrintPixels(p, GradientPixels(), 0, 16, 4, 16, 0, 0, -3); }, {}, kBad});
+        v.push_back({"pixels null",
+                     "",
+                     [](int p, const char *) { return uniPrintPixels(p, nullptr, 0, 16, 4, 16, 0, 0, 0); },
+                     {},
+                     kBad});
+        v.push_back({"pixels format 2",
+                     "",
+                     [](int p, const char *) { return uniPrintPixels(p, GradientPixels(), 2, 8, 4, 16, 0, 0, 0); },
+                     {},
+                     kBad});
+        v.push_back({"pixels stride short",
+                     "",
+                     [](int p, const char *) { return uniPrintPixels(p, GradientPixels(), 0, 16, 4, 15, 0, 0, 0); },
+                     {},
+                     kBad});
+        v.push_back({"pixels RGBA stride short",
+                     "",
+                     [](int p, const char *) { return uniPrintPixels(p, kRgba8x1, 1, 8, 1, 31, 0, 0, 0); },
+                     {},
+                     kBad});
+        v.push_back({"pixels width 0",
+                     "",
+                     [](int p, const char *) { return uniPrintPixels(p, GradientPixels(), 0, 0, 4, 16, 0, 0, 0); },
+                     {},
+                     kBad});
+        v.push_back(
+            {"pixels height -1",
+             "",
+             [](int p, const char *) { return TSPL_DrawPixels(p, 0, 0, 0, GradientPixels(), 0, 16, -1, 16, 0, 0, 0); },
+             {},
+             kBad});
+        v.push_back(
+            {"pixels tone 9",
+             "",
+             [](int p, const char *) { return TSPL_DrawPixels(p, 0, 0, 0, GradientPixels(), 0, 16, 4, 16, 0, 9, 0); },
+             {},
+             kBad});
+        v.push_back({"pixels band -3",
+                     "",
+                     [](int p, const char *) { return uniPrintPixels(p, GradientPixels(), 0, 16, 4, 16, 0, 0, -3); },
+                     {},
+                     kBad});
         // 1 x 16 pixels to 4096 dots make 65536 rows: too many for one GS v 0.
-        v.push_back({"raster band over 65535 rows", "",
+        v.push_back({"raster band over 65535 rows",
+                     "",
                      [](int p, const char *) { return uniPrintPixels(p, GradientPixels(), 0, 1, 16, 1, 4096, 0, 0); },
-                     {}, kBad});
+                     {},
+                     kBad});
         return v;
     }();
     return table;

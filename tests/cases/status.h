@@ -68,7 +68,7 @@ struct StatusRefusal {
     bool nullStatus;
 };
 inline constexpr StatusRefusal kStatusRefusals[] = {
-    {"request 0", 0, false}, {"request 5", 5, false}, {"request -1", -1, false},
+    {"request 0", 0, false},         {"request 5", 5, false},  {"request -1", -1, false},
     {"request 0x101", 0x101, false}, {"null status", 1, true},
 };
 inline int AskRefused(int printer, const StatusRefusal &r, unsigned char *status, unsigned *flags) {

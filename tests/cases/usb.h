@@ -44,9 +44,9 @@ struct UsbOpen {
     }
     int Call() const {
         switch (call) {
-            case Export::First: return uniOpenUsb();
-            case Export::Position: return uniOpenUsbEx(a);
-            case Export::Ids: return uniOpenUsbByVidPid(a, b);
+        case Export::First: return uniOpenUsb();
+        case Export::Position: return uniOpenUsbEx(a);
+        case Export::Ids: return uniOpenUsbByVidPid(a, b);
         }
         return VELMORA_ERR_ARGUMENT;
     }
@@ -69,18 +69,24 @@ struct UsbListing {
 inline const std::vector<UsbListing> &UsbListings() {
     constexpr int kNone = VELMORA_ERR_NOT_CONNECTED, kBad = VELMORA_ERR_ARGUMENT;
     static const std::vector<UsbListing> listings = {
-        {"none listed", {}, {First(nullptr, kNone), Position(0, nullptr, kNone), Position(-1, nullptr, kBad),
-                             Ids(0x0483, 0x5720, nullptr, kNone)}},
-        {"one printer", {kA1},
+        {"none listed",
+         {},
+         {First(nullptr, kNone), Position(0, nullptr, kNone), Position(-1, nullptr, kBad),
+          Ids(0x0483, 0x5720, nullptr, kNone)}},
+        {"one printer",
+         {kA1},
          {First(&kA1), Position(0, &kA1), Position(1, nullptr, kNone), Position(-1, nullptr, kBad),
           Ids(0x0483, 0x5720, &kA1), Ids(0x0483, 0x5721, nullptr, kNone), Ids(0x0484, 0x5720, nullptr, kNone)}},
-        {"three printers, each position", {kA1, kB2, kC3},
+        {"three printers, each position",
+         {kA1, kB2, kC3},
          {First(&kA1), Position(0, &kA1), Position(1, &kB2), Position(2, &kC3), Position(3, nullptr, kNone),
           Ids(0x1FC9, 0x2016, &kC3), Ids(0x0483, 0x5720, &kA1)}},
-        {"printer interface of a composite device", {kComposite},
+        {"printer interface of a composite device",
+         {kComposite},
          {First(&kComposite), Position(0, &kComposite), Ids(0x0FE6, 0x811E, &kComposite),
           Ids(0x0FE6, 0x811F, nullptr, kNone)}},
-        {"a listed printer that cannot be opened, then one that can", {kGone, kA1},
+        {"a listed printer that cannot be opened, then one that can",
+         {kGone, kA1},
          {First(nullptr, kNone), Position(0, nullptr, kNone), Position(1, &kA1), Ids(0x0483, 0x5720, &kA1)}},
     };
     return listings;

@@ -22,9 +22,15 @@ struct BarcodeCase {
 
 inline constexpr BarcodeCase kBarcodes[] = {
     {"uncounted, every printable byte end", 0, 4, 0, " 0Z~", false, "\x1D\x6B\x04 0Z~\x00"sv},
-    {"uncounted m 0", 0, 0, 0, "12345678901", false, "\x1D\x6B\x00" "12345678901\x00"sv},
-    {"uncounted m 6", 0, 6, 0, "A12B", false, "\x1D\x6B\x06" "A12B\x00"sv},
-    {"uncounted m 0x106 (low byte 6)", 0, 0x106, 0, "A1B", false, "\x1D\x6B\x06" "A1B\x00"sv},
+    {"uncounted m 0", 0, 0, 0, "12345678901", false,
+     "\x1D\x6B\x00"
+     "12345678901\x00"sv},
+    {"uncounted m 6", 0, 6, 0, "A12B", false,
+     "\x1D\x6B\x06"
+     "A12B\x00"sv},
+    {"uncounted m 0x106 (low byte 6)", 0, 0x106, 0, "A1B", false,
+     "\x1D\x6B\x06"
+     "A1B\x00"sv},
     {"uncounted reset in data", 0, 4, 0, "12\x1B@34", true, {}},
     {"uncounted cut in data", 0, 4, 0, "12\x1DV\x01", true, {}},
     {"uncounted drawer kick in data", 0, 4, 0, "12\x1Bp0\x19\xFA", true, {}},
@@ -41,11 +47,17 @@ inline constexpr BarcodeCase kBarcodes[] = {
     {"counted m 0", 1, 0, 3, "123", true, {}},
     {"counted m 6", 1, 6, 3, "123", true, {}},
     {"counted m 0x100 (low byte 0)", 1, 0x100, 3, "123", true, {}},
-    {"counted m 65", 1, 65, 3, "123", false, "\x1D\x6B\x41\x03" "123"sv},
+    {"counted m 65", 1, 65, 3, "123", false,
+     "\x1D\x6B\x41\x03"
+     "123"sv},
     {"counted m 72", 1, 72, 2, "\x7F\x80", false, "\x1D\x6B\x48\x02\x7F\x80"sv},
     {"counted data may hold any byte", 1, 73, 4, "{A\x1B@", false, "\x1D\x6B\x49\x04{A\x1B@"sv},
-    {"other symbology uncounted", 0, 7, 0, "AB", false, "\x1D\x6B\x07" "AB\x00"sv},
-    {"other symbology counted", 1, 64, 2, "AB", false, "\x1D\x6B\x40\x02" "AB"sv},
+    {"other symbology uncounted", 0, 7, 0, "AB", false,
+     "\x1D\x6B\x07"
+     "AB\x00"sv},
+    {"other symbology counted", 1, 64, 2, "AB", false,
+     "\x1D\x6B\x40\x02"
+     "AB"sv},
     {"other symbology 74 counted", 1, 74, 1, "\x01", false, "\x1D\x6B\x4A\x01\x01"sv},
     {"other symbology 255 uncounted", 0, 255, 0, "~", false, "\x1D\x6B\xFF~\x00"sv},
 };

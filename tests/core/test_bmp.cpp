@@ -60,7 +60,13 @@ struct Collect : bmp::RowSink {
 }  // namespace
 
 TEST(BmpHeader, FieldsAndRowStart) {
-    struct Case { const char *file; std::uint32_t infoSize; int bits; std::uint64_t offset; bool topDown; } cases[] = {
+    struct Case {
+        const char *file;
+        std::uint32_t infoSize;
+        int bits;
+        std::uint64_t offset;
+        bool topDown;
+    } cases[] = {
         {"pat_1bit.bmp", 40, 1, 62, false},
         {"pat_1bit_v4.bmp", 108, 1, 14 + 108 + 8, false},
         {"pat_1bit_topdown.bmp", 40, 1, 62, true},
@@ -134,7 +140,12 @@ TEST(BmpPalette, ShortPalettes) {
 
 TEST(BmpInspect, MasksAndFormats) {
     Bytes px(8, 0);
-    struct Case { int bits; std::uint32_t compression; std::uint32_t masks[3]; int result; } cases[] = {
+    struct Case {
+        int bits;
+        std::uint32_t compression;
+        std::uint32_t masks[3];
+        int result;
+    } cases[] = {
         {16, 3, {0xF800, 0x07E0, 0x001F}, 1},
         {16, 3, {0xF0F0, 0x0F00, 0x000F}, -5},    // a mask with a gap
         {16, 3, {0x1F0000, 0x07E0, 0x001F}, -5},  // a mask past 16 bits
@@ -157,8 +168,9 @@ TEST(BmpInspect, MasksAndFormats) {
 TEST(BmpInspect, PixelDataMustReachItsLastRowsPixels) {
     // 3 rows of 5 one-byte pixels: stride 8; the last row needs only its 5.
     Bytes gray;
-    for (int i = 0; i < 256; ++i) gray.insert(gray.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i),
-                                                           static_cast<std::uint8_t>(i), 0});
+    for (int i = 0; i < 256; ++i)
+        gray.insert(gray.end(),
+                    {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), 0});
     for (std::size_t n : {std::size_t{21}, std::size_t{24}, std::size_t{20}}) {
         Bytes file = Make(5, 3, 8, 0, gray, Bytes(n, 0x40));
         bmp::MemorySource src(file.data(), file.size());
@@ -170,10 +182,12 @@ TEST(BmpInspect, PixelDataMustReachItsLastRowsPixels) {
 TEST(BmpRows, ReadInChunksInFileOrderWithPictureRows) {
     // Rows hold their stored index; bottom-up stored row i is picture row 3 - i.
     Bytes gray;
-    for (int i = 0; i < 256; ++i) gray.insert(gray.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i),
-                                                           static_cast<std::uint8_t>(i), 0});
+    for (int i = 0; i < 256; ++i)
+        gray.insert(gray.end(),
+                    {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), 0});
     Bytes data;
-    for (int i = 0; i < 4; ++i) data.insert(data.end(), {static_cast<std::uint8_t>(i), 9, 9, 9, 0xEE, 0xEE, 0xEE, 0xEE});
+    for (int i = 0; i < 4; ++i)
+        data.insert(data.end(), {static_cast<std::uint8_t>(i), 9, 9, 9, 0xEE, 0xEE, 0xEE, 0xEE});
     for (bool topDown : {false, true})
         for (std::size_t chunk : {std::size_t{1}, std::size_t{16}, std::size_t{1000}}) {
             Bytes file = Make(5, topDown ? -4 : 4, 8, 0, gray, data);

@@ -85,13 +85,17 @@ TEST(Colours, EveryColourOfEveryKernelMatchesTheDoubleRule) {
 }
 
 TEST(Colours, NamedColours) {
-    struct Case { int r, g, b; bool black; } cases[] = {
+    struct Case {
+        int r, g, b;
+        bool black;
+    } cases[] = {
         {255, 0, 0, true},   // level 76
         {0, 255, 0, false},  // 149
         {0, 0, 255, true},   // 29
         {127, 127, 127, true}, {128, 128, 128, false}, {129, 129, 129, false}, {255, 255, 255, false}, {0, 0, 0, true},
     };
-    for (const Case &c : cases) EXPECT_EQ(velmora::mono::IsBlack(c.r, c.g, c.b), c.black) << c.r << "/" << c.g << "/" << c.b;
+    for (const Case &c : cases)
+        EXPECT_EQ(velmora::mono::IsBlack(c.r, c.g, c.b), c.black) << c.r << "/" << c.g << "/" << c.b;
 }
 
 // Random rows of every width up to 200 through each kernel, against the
@@ -132,7 +136,8 @@ TEST(Packers, EveryWidthAndKernelAgreesWithThePixelRule) {
         auto bits1 = [](const std::uint8_t *s, std::size_t x, const void *t) {
             return static_cast<const bool *>(t)[(s[x / 8] >> (7 - x % 8)) & 1];
         };
-        static const bool kBw[2] = {true, false}, kWb[2] = {false, true}, kBb[2] = {true, true}, kWw[2] = {false, false};
+        static const bool kBw[2] = {true, false}, kWb[2] = {false, true}, kBb[2] = {true, true},
+                          kWw[2] = {false, false};
         Case cases[] = {
             {RowPacker::Index8(width, palette), index8, palette},
             {RowPacker::Index8(width, ramp), index8, ramp},
@@ -152,9 +157,9 @@ TEST(Packers, EveryWidthAndKernelAgreesWithThePixelRule) {
                 c.packer.UseIsa(isa);
                 // The packer reads only the row's own bytes: give it a copy
                 // that ends there, so a read past it shows under ASan.
-                std::size_t bytes = c.packer.format() == velmora::mono::Format::kBits1 ? (width + 7) / 8
-                                    : c.packer.format() == velmora::mono::Format::kBgr24   ? 3 * width
-                                    : c.packer.format() == velmora::mono::Format::kBgrx32  ? 4 * width
+                std::size_t bytes = c.packer.format() == velmora::mono::Format::kBits1    ? (width + 7) / 8
+                                    : c.packer.format() == velmora::mono::Format::kBgr24  ? 3 * width
+                                    : c.packer.format() == velmora::mono::Format::kBgrx32 ? 4 * width
                                                                                           : width;
                 std::vector<std::uint8_t> exact(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(bytes));
                 std::vector<std::uint8_t> out((width + 7) / 8, 0xAA);
@@ -171,8 +176,8 @@ TEST(Packers, EveryWidthAndKernelAgreesWithThePixelRule) {
 TEST(Packers, MaskedPixelsTableAndDirectAgreeForEveryValue) {
     // A picture large enough for the table and one judged pixel by pixel
     // must agree on all 65536 values, for 5-6-5, 5-5-5 and odd masks.
-    const std::uint32_t masks[][3] = {{0xF800, 0x07E0, 0x001F}, {0x7C00, 0x03E0, 0x001F}, {0x000F, 0x00F0, 0xFF00},
-                                      {0xFFFF, 0, 0}};
+    const std::uint32_t masks[][3] = {
+        {0xF800, 0x07E0, 0x001F}, {0x7C00, 0x03E0, 0x001F}, {0x000F, 0x00F0, 0xFF00}, {0xFFFF, 0, 0}};
     for (const auto &m : masks) {
         RowPacker table = RowPacker::Masked(65536, 16, m[0], m[1], m[2], 1 << 20);
         RowPacker direct = RowPacker::Masked(65536, 16, m[0], m[1], m[2], 1);
@@ -247,18 +252,18 @@ TEST(Packers, OneBitRowsInPlaceMatchRowByRowPacking) {
                 for (bool reverse : {false, true})
                     for (std::uint8_t invert : {std::uint8_t{0}, std::uint8_t{0xFF}})
                         for (Isa isa : Isas()) {
-                        RowPacker p = RowPacker::Bits1(width, palette & 1, palette & 2);
-                        p.UseIsa(isa);
-                        const std::size_t n = (width + 7) / 8;
-                        std::vector<std::uint8_t> stored(n * count), expect(n * count), rows;
-                        for (auto &b : stored) b = static_cast<std::uint8_t>(rng());
-                        for (std::size_t r = 0; r < count; ++r) {
-                            std::uint8_t *out = &expect[(reverse ? count - 1 - r : r) * n];
-                            p.Pack(&stored[r * n], out);
-                            for (std::size_t i = 0; i < n; ++i) out[i] ^= invert;
+                            RowPacker p = RowPacker::Bits1(width, palette & 1, palette & 2);
+                            p.UseIsa(isa);
+                            const std::size_t n = (width + 7) / 8;
+                            std::vector<std::uint8_t> stored(n * count), expect(n * count), rows;
+                            for (auto &b : stored) b = static_cast<std::uint8_t>(rng());
+                            for (std::size_t r = 0; r < count; ++r) {
+                                std::uint8_t *out = &expect[(reverse ? count - 1 - r : r) * n];
+                                p.Pack(&stored[r * n], out);
+                                for (std::size_t i = 0; i < n; ++i) out[i] ^= invert;
+                            }
+                            rows = stored;
+                            p.Bits1InPlace(rows.data(), count, reverse, invert);
+                            ASSERT_EQ(rows, expect) << width << " x " << count << " palette " << palette;
                         }
-                        rows = stored;
-                        p.Bits1InPlace(rows.data(), count, reverse, invert);
-                        ASSERT_EQ(rows, expect) << width << " x " << count << " palette " << palette;
-                    }
 }

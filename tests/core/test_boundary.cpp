@@ -94,7 +94,10 @@ TEST(Boundary, EveryAllocationOfABodyIsCovered) {
 TEST(Boundary, EveryKindOfExceptionHasItsCode) {
     EXPECT_EQ(GuardCode([]() -> int { throw std::bad_alloc(); }), velmora::kNoMemory);
     EXPECT_EQ(GuardCode([]() -> int { throw std::length_error("too long"); }), velmora::kNoMemory);
-    EXPECT_EQ(GuardCode([]() -> int { std::string().reserve(std::string().max_size() + 1); return 0; }),
+    EXPECT_EQ(GuardCode([]() -> int {
+                  std::string().reserve(std::string().max_size() + 1);
+                  return 0;
+              }),
               velmora::kNoMemory);
     EXPECT_EQ(GuardCode([]() -> int { throw std::runtime_error("x"); }), velmora::kNotConnected);
     EXPECT_EQ(GuardCode([]() -> int { throw 42; }), velmora::kNotConnected);

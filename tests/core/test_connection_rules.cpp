@@ -80,8 +80,13 @@ TEST(UsbPath, HexTextToInt) {
         const char *text;
         int value;
     } cases[] = {
-        {"", 0}, {"1F", 31}, {"1f", 31}, {"100", 256}, {"0483", 0x483}, {"FFFF", 0xffff},
-        {"g", 16},                       // later letters give 16..35
+        {"", 0},
+        {"1F", 31},
+        {"1f", 31},
+        {"100", 256},
+        {"0483", 0x483},
+        {"FFFF", 0xffff},
+        {"g", 16},                              // later letters give 16..35
         {"1-", static_cast<int>(0xffffffffu)},  // an unexpected character sets every bit from its digit up
         {"-1", static_cast<int>(0xfffffff1u)},
         {"123456789", 0x23456789},  // shifts are taken modulo 32: the 9th digit lands on the 1st
@@ -100,7 +105,7 @@ TEST(UsbPath, IdsFromRecordedDevicePaths) {
         {"\\\\?\\usb#vid_0fe6&pid_811e&mi_00#7&1a2b3c&0&0000#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}", 0x0fe6, 0x811e},
         {"no hash at all", 0, 0},
         {"\\\\?\\usb#vid_0483&pid_5720", 0, 0},  // no second "#": the field is empty
-        {"x#nosep#y", 0, HexTextToInt("p")},   // no "&": no vendor, the whole field is the product text
+        {"x#nosep#y", 0, HexTextToInt("p")},     // no "&": no vendor, the whole field is the product text
     };
     for (const auto &c : cases) {
         UsbIds ids = ParseUsbIds(c.path);

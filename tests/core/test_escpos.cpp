@@ -129,11 +129,13 @@ const std::vector<Case> &Cases() {
         {88, [] { return Of(esc::PrintBarCode(0, 2, 0, nullptr)); }, kRefused},
         {89, [] { return Of(esc::PrintBarCode(1, 2, 0, nullptr)); }, kRefused},
         // QR code print
-        {90, [] { return Of(esc::PrintQRcode(0, 3, 2, 0, "AB")); }, Bytes{0x1D, 0x6B, 0x20, 0x03, 0x02, 0x41, 0x42, 0x00}},
+        {90, [] { return Of(esc::PrintQRcode(0, 3, 2, 0, "AB")); },
+         Bytes{0x1D, 0x6B, 0x20, 0x03, 0x02, 0x41, 0x42, 0x00}},
         {91, [] { return Of(esc::PrintQRcode(1, 3, 2, 2, "AB")); },
          Bytes{0x1D, 0x6B, 0x61, 0x03, 0x02, 0x02, 0x00, 0x41, 0x42}},
         {92, [] { return Of(esc::PrintQRcode(1, 3, 2, 5, "AB")); }, kRefused},  // length must match the data
-        {93, [] { return Of(esc::PrintQRcode(0, 3, 2, 5, "AB")); }, Bytes{0x1D, 0x6B, 0x20, 0x03, 0x02, 0x41, 0x42, 0x00}},
+        {93, [] { return Of(esc::PrintQRcode(0, 3, 2, 5, "AB")); },
+         Bytes{0x1D, 0x6B, 0x20, 0x03, 0x02, 0x41, 0x42, 0x00}},
         {94, [] { return Of(esc::PrintQRcode(0x100, 0x103, -2, 2, "AB")); },
          Bytes{0x1D, 0x6B, 0x20, 0x03, 0xFE, 0x41, 0x42, 0x00}},
         {95, [] { return Of(esc::PrintQRcode(1, 0, 0, 0, "")); }, Bytes{0x1D, 0x6B, 0x61, 0x00, 0x00, 0x00, 0x00}},
@@ -224,7 +226,8 @@ TEST(EscPos, TabStopFrame) {
     const std::uint8_t twelve[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0};
     const std::uint8_t three[] = {8, 16, 24, 0, 99, 99, 99, 99, 99};
     const std::uint8_t none[] = {0, 99, 99};
-    const std::uint8_t many[30] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    const std::uint8_t many[30] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                   1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     const struct {
         int id;
         const std::uint8_t *list;

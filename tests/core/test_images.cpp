@@ -23,7 +23,7 @@ std::string Data(const std::string &name) { return std::string(VELMORA_TEST_DATA
 enum class Kind { kRaster, kBand, kLogo, kLabel };
 
 images::Command Compose(Kind kind, const std::string &file, const images::Options &opt = {}, int x = 0, int y = 0,
-                    int mode = 0) {
+                        int mode = 0) {
     velmora::bmp::FileSource src(Data(file).c_str());
     if (!src.IsOpen()) {
         images::Command c;
@@ -53,9 +53,9 @@ Bytes RasterOf(int w, int h) {
                pattern::Mono(w, h));
 }
 Bytes BandOf(int w, int h) {
-    return Cat(Cat({0x1B, 0x2A, 0x21, static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8)},
-                   pattern::Band(w, h)),
-               {0x0D});
+    return Cat(
+        Cat({0x1B, 0x2A, 0x21, static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8)}, pattern::Band(w, h)),
+        {0x0D});
 }
 Bytes LogoOf(int w, int h) {
     return Cat({0x1D, 0x2A, static_cast<std::uint8_t>(w / 8), static_cast<std::uint8_t>(h / 8)}, pattern::Logo(w, h));
@@ -76,12 +76,29 @@ std::vector<Isa> Isas() {
 // The pattern (77 x 19) in every format the intake converts, written by
 // Pillow, ImageMagick and by hand for the odd headers.
 const char *const kPatternFiles[] = {
-    "pat_1bit.bmp",          "pat_1bit_white_first.bmp", "pat_1bit_v4.bmp",        "pat_1bit_topdown.bmp",
-    "pat_8gray.bmp",         "pat_8colour.bmp",          "pat_8short.bmp",         "pat_8short_noclrused.bmp",
-    "pat_8gray_v4.bmp",      "pat_16_555.bmp",           "pat_16_565_fields.bmp",  "pat_16_555_v5.bmp",
-    "pat_16_565_v5.bmp",     "pat_24.bmp",               "pat_24_v5.bmp",          "pat_24_topdown.bmp",
-    "pat_24_offbits0.bmp",   "pat_24_offbits_past_end.bmp", "pat_32.bmp",          "pat_32_v5fields.bmp",
-    "pat_32_101010.bmp",     "pat_32_rgbx.bmp",          "pat_24_lastfill_missing.bmp",
+    "pat_1bit.bmp",
+    "pat_1bit_white_first.bmp",
+    "pat_1bit_v4.bmp",
+    "pat_1bit_topdown.bmp",
+    "pat_8gray.bmp",
+    "pat_8colour.bmp",
+    "pat_8short.bmp",
+    "pat_8short_noclrused.bmp",
+    "pat_8gray_v4.bmp",
+    "pat_16_555.bmp",
+    "pat_16_565_fields.bmp",
+    "pat_16_555_v5.bmp",
+    "pat_16_565_v5.bmp",
+    "pat_24.bmp",
+    "pat_24_v5.bmp",
+    "pat_24_topdown.bmp",
+    "pat_24_offbits0.bmp",
+    "pat_24_offbits_past_end.bmp",
+    "pat_32.bmp",
+    "pat_32_v5fields.bmp",
+    "pat_32_101010.bmp",
+    "pat_32_rgbx.bmp",
+    "pat_24_lastfill_missing.bmp",
 };
 
 }  // namespace
@@ -106,10 +123,20 @@ TEST(ImagesFromFile, EveryFormatGivesThePatternInEveryLayout) {
 }
 
 TEST(ImagesFromFile, SizesAndTheirHeaders) {
-    struct Case { const char *file; int w, h; } cases[] = {
-        {"pat_384x100.bmp", 384, 100}, {"pat_10x4.bmp", 10, 4}, {"pat_1x3.bmp", 1, 3}, {"pat_9x2.bmp", 9, 2},
-        {"pat_33x5.bmp", 33, 5},       {"pat_24x300.bmp", 24, 300}, {"pat_576x24.bmp", 576, 24},
-        {"pat_2047x9.bmp", 2047, 9},   {"mono_95x7_white_first.bmp", 95, 7}, {"mono_96x7_topdown.bmp", 96, 7},
+    struct Case {
+        const char *file;
+        int w, h;
+    } cases[] = {
+        {"pat_384x100.bmp", 384, 100},
+        {"pat_10x4.bmp", 10, 4},
+        {"pat_1x3.bmp", 1, 3},
+        {"pat_9x2.bmp", 9, 2},
+        {"pat_33x5.bmp", 33, 5},
+        {"pat_24x300.bmp", 24, 300},
+        {"pat_576x24.bmp", 576, 24},
+        {"pat_2047x9.bmp", 2047, 9},
+        {"mono_95x7_white_first.bmp", 95, 7},
+        {"mono_96x7_topdown.bmp", 96, 7},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -192,9 +219,17 @@ TEST(ImagesFromFile, RefusalsInTheirOrder) {
 }
 
 TEST(ImagesFromLevels, StreamCases) {
-    struct Case { int w, h; Bytes levels, command; } cases[] = {
-        {8, 1, {0x00, 0xFF, 0x00, 0xFF, 0x80, 0x7F, 0x00, 0x00}, {0x1D, 0x76, 0x30, 0x00, 0x01, 0x00, 0x01, 0x00, 0xA7}},
-        {3, 2, {0, 0, 0, 0x55, 0xFF, 0xFF, 0xFF, 0x00},
+    struct Case {
+        int w, h;
+        Bytes levels, command;
+    } cases[] = {
+        {8,
+         1,
+         {0x00, 0xFF, 0x00, 0xFF, 0x80, 0x7F, 0x00, 0x00},
+         {0x1D, 0x76, 0x30, 0x00, 0x01, 0x00, 0x01, 0x00, 0xA7}},
+        {3,
+         2,
+         {0, 0, 0, 0x55, 0xFF, 0xFF, 0xFF, 0x00},
          {0x1D, 0x76, 0x30, 0x00, 0x01, 0x00, 0x02, 0x00, 0x00, 0xE0}},  // top row = last buffer row
         {10, 1, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {0x1D, 0x76, 0x30, 0x00, 0x02, 0x00, 0x01, 0x00, 0xFF, 0xC0}},
         {5, 0, {}, {0x1D, 0x76, 0x30, 0x00, 0x01, 0x00, 0x00, 0x00}},
@@ -219,13 +254,17 @@ TEST(ImagesFromLevels, StreamCases) {
 
 TEST(ImagesFromLevels, Refusals) {
     std::uint8_t px[4] = {};
-    struct Case { int w, h; const void *p; int result; } cases[] = {
-        {8, 1, nullptr, -4}, {0, 1, px, -4},      {-1, 1, px, -4},        {4, -1, px, -4},
-        {524281, 1, px, -4},  // 65536 bytes per row
-        {8, 65536, px, -4},
-        {524280, 65535, px, -7},  // fits the fields, passes the size limit
+    struct Case {
+        int w, h;
+        const void *p;
+        int result;
+    } cases[] = {
+        {8, 1, nullptr, -4}, {0, 1, px, -4},          {-1, 1, px, -4},
+        {4, -1, px, -4},     {524281, 1, px, -4},      // 65536 bytes per row
+        {8, 65536, px, -4},  {524280, 65535, px, -7},  // fits the fields, passes the size limit
     };
-    for (const Case &c : cases) EXPECT_EQ(images::RasterFromLevels(c.w, c.h, c.p).result, c.result) << c.w << "x" << c.h;
+    for (const Case &c : cases)
+        EXPECT_EQ(images::RasterFromLevels(c.w, c.h, c.p).result, c.result) << c.w << "x" << c.h;
 }
 
 TEST(ImagesFromLevels, LargePictureAgreesWithTheFileRoute) {

@@ -44,7 +44,7 @@ TEST(PictureLevel, AlphaOnWhite) {
         int v, a, out;
     };
     const Case cases[] = {
-        {0, 0, 255},   {0, 255, 0},   {0, 128, 127},  {0, 127, 128}, {0, 64, 191},
+        {0, 0, 255},   {0, 255, 0},     {0, 128, 127},  {0, 127, 128},  {0, 64, 191},
         {100, 0, 255}, {100, 255, 100}, {200, 51, 244}, {255, 90, 255}, {128, 255, 128},
     };
     for (const Case &c : cases) EXPECT_EQ(pic::OnWhite(c.v, c.a), c.out) << c.v << " " << c.a;
@@ -87,7 +87,8 @@ TEST(PictureLevel, RowsOfEveryFormat) {
         pic::RowLevels(f.format, row.data(), n, levels.data());
         for (int x = 0; x < n; ++x) {
             const int a = f.a >= 0 ? px[x][3] : 255;
-            EXPECT_EQ(levels[x], pic::Level(pic::OnWhite(px[x][0], a), pic::OnWhite(px[x][1], a), pic::OnWhite(px[x][2], a)))
+            EXPECT_EQ(levels[x],
+                      pic::Level(pic::OnWhite(px[x][0], a), pic::OnWhite(px[x][1], a), pic::OnWhite(px[x][2], a)))
                 << static_cast<int>(f.format) << " pixel " << x;
         }
     }
@@ -130,11 +131,11 @@ TEST(PictureScale, ExactAreasAndInterpolation) {
         Bytes want;
     };
     const Case cases[] = {
-        {{0, 255, 255, 0}, 2, {128, 128}},            // 127.5 rounds up
-        {{0, 0, 255}, 2, {0, 170}},                   // thirds: (0 + 0/2) / 1.5, (0/2 + 255) / 1.5
-        {{10, 20, 30, 40, 50}, 3, {14, 30, 46}},      // 5/3 wide: 10 + 20 * 2/3 over 5/3 = 14
-        {{0, 100, 200, 255, 7, 9, 11}, 1, {83}},      // 582 / 7 = 83.1
-        {{0, 255}, 4, {0, 64, 191, 255}},             // positions -1/4 (clamped), 1/4, 3/4, 5/4 (clamped)
+        {{0, 255, 255, 0}, 2, {128, 128}},        // 127.5 rounds up
+        {{0, 0, 255}, 2, {0, 170}},               // thirds: (0 + 0/2) / 1.5, (0/2 + 255) / 1.5
+        {{10, 20, 30, 40, 50}, 3, {14, 30, 46}},  // 5/3 wide: 10 + 20 * 2/3 over 5/3 = 14
+        {{0, 100, 200, 255, 7, 9, 11}, 1, {83}},  // 582 / 7 = 83.1
+        {{0, 255}, 4, {0, 64, 191, 255}},         // positions -1/4 (clamped), 1/4, 3/4, 5/4 (clamped)
         {{50}, 3, {50, 50, 50}},
         {{1, 2, 3}, 3, {1, 2, 3}},
     };
@@ -176,7 +177,7 @@ TEST(PicturePlan, SizesFromTheAspectRatio) {
     };
     const Case cases[] = {
         {576, 4000, 3000, 576, 432}, {0, 640, 480, 640, 480}, {576, 1, 1, 576, 576},
-        {1, 3, 1000, 1, 333},        {10, 1000, 1, 10, 1},     {384, 1000, 1499, 384, 576},
+        {1, 3, 1000, 1, 333},        {10, 1000, 1, 10, 1},    {384, 1000, 1499, 384, 576},
     };
     for (const Case &c : cases) {
         Job job;
@@ -248,8 +249,8 @@ TEST(PictureBands, LabelBands) {
     struct Case {
         int h, band, x, y, mode;
     };
-    const Case cases[] = {{24, 8, 10, 20, 0}, {25, 8, -3, -10, 1}, {23, 4, 0, -9, 2}, {3, 1, 5, 99, 0},
-                          {12, 0, 7, 7, 0},   {9, 10, 0, 0, 0}};
+    const Case cases[] = {{24, 8, 10, 20, 0}, {25, 8, -3, -10, 1}, {23, 4, 0, -9, 2},
+                          {3, 1, 5, 99, 0},   {12, 0, 7, 7, 0},    {9, 10, 0, 0, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "h " << c.h << " band " << c.band << " y " << c.y);
         const int w = 20, rb = 3;
@@ -267,8 +268,9 @@ TEST(PictureBands, LabelBands) {
         const int band = c.band == 0 || c.band > c.h ? c.h : c.band;
         for (int y = 0; y < c.h; y += band) {
             const int rows = c.h - y < band ? c.h - y : band;
-            const Bytes head = Text("BITMAP " + std::to_string(c.x) + "," + std::to_string(c.y + y) + "," +
-                                    std::to_string(rb) + "," + std::to_string(rows) + "," + std::to_string(c.mode) + ",");
+            const Bytes head =
+                Text("BITMAP " + std::to_string(c.x) + "," + std::to_string(c.y + y) + "," + std::to_string(rb) + "," +
+                     std::to_string(rows) + "," + std::to_string(c.mode) + ",");
             want.insert(want.end(), head.begin(), head.end());
             for (int i = y * rb; i < (y + rows) * rb; ++i) want.push_back(static_cast<std::uint8_t>(~mono[i]));
         }
@@ -280,8 +282,8 @@ TEST(PictureBands, LabelBands) {
 // whatever their colour; opaque black prints; half-covered black (level
 // 127) prints with the threshold.
 TEST(PictureBands, TransparencyOnWhite) {
-    const std::uint8_t rgba[] = {0, 0, 0, 0,   0, 0, 0, 255,   0, 0, 0, 128,   0, 0, 0, 127,
-                                 255, 0, 0, 0, 30, 30, 30, 10, 0, 0, 0, 255,   20, 20, 20, 0};
+    const std::uint8_t rgba[] = {0,   0, 0, 0, 0,  0,  0,  255, 0, 0, 0, 128, 0,  0,  0,  127,
+                                 255, 0, 0, 0, 30, 30, 30, 10,  0, 0, 0, 255, 20, 20, 20, 0};
     pic::Pixels px;
     px.format = PixelFormat::kRgba32;
     px.width = 8;

@@ -166,8 +166,8 @@ const Refusal kRefusals[] = {
     {"pictures/missing.png", -3},
     {"empty.bmp", -5},
     {"not_bmp.bmp", -5},
-    {"jpeg.bmp", -5},   // a BMP holding a JPEG
-    {"png.bmp", -5},    // a BMP holding a PNG
+    {"jpeg.bmp", -5},  // a BMP holding a JPEG
+    {"png.bmp", -5},   // a BMP holding a PNG
     {"bits0.bmp", -5},
     {"width0.bmp", -5},
     {"height0.bmp", -5},

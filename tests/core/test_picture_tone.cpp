@@ -28,7 +28,9 @@ Bytes Gradient(int w, int h) {
 
 Bytes Dither(Tone tone, const Bytes &levels, int w, int h, bool plain) {
     Bytes out(velmora::mono::RowBytes(static_cast<std::size_t>(w)) * h, 0xA5);
-    EXPECT_EQ(pic::Dither(tone, levels.data(), w, static_cast<std::size_t>(w), static_cast<std::size_t>(h), out.data(), plain), 1);
+    EXPECT_EQ(pic::Dither(tone, levels.data(), w, static_cast<std::size_t>(w), static_cast<std::size_t>(h), out.data(),
+                          plain),
+              1);
     return out;
 }
 

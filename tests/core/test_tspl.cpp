@@ -166,8 +166,7 @@ TEST(TsplDrawing, ComposesEachCommand) {
 TEST(TsplDrawing, QuotesInsideStringsAreEscaped) {
     ExpectAll({
         {"content quote", tspl::Text(0, 0, "1", 0, 1, 1, "a\"b"), "TEXT 0,0,\"1\",0,1,1,\"a\\[\"]b\"\n\r"},
-        {"only quotes", tspl::Text(0, 0, "1", 0, 1, 1, "\"\""),
-         "TEXT 0,0,\"1\",0,1,1,\"\\[\"]\\[\"]\"\n\r"},
+        {"only quotes", tspl::Text(0, 0, "1", 0, 1, 1, "\"\""), "TEXT 0,0,\"1\",0,1,1,\"\\[\"]\\[\"]\"\n\r"},
         {"font quote", tspl::Text(0, 0, "\"", 0, 1, 1, "x"), "TEXT 0,0,\"\\[\"]\",0,1,1,\"x\"\n\r"},
         {"injection stays inside", tspl::Text(0, 0, "1", 0, 1, 1, "x\",0,1,1,\"y"),
          "TEXT 0,0,\"1\",0,1,1,\"x\\[\"],0,1,1,\\[\"]y\"\n\r"},
@@ -275,7 +274,8 @@ TEST(TsplFiles, DownloadFramesTheData) {
         {"size 0 null data", tspl::Download("A.TXT", 0, nullptr), "DOWNLOAD \"A.TXT\"\n\r"},
         {"negative size", tspl::Download("A.TXT", -5, "ABCDE"), "DOWNLOAD \"A.TXT\"\n\r"},
         {"size 5", tspl::Download("A.TXT", 5, "ABCDE"), "DOWNLOAD \"A.TXT\",5,\"ABCDE\"\n\r"},
-        {"data unchanged", tspl::Download("P.BAS", 9, "CLS\n\r\"x\"\xff"), "DOWNLOAD \"P.BAS\",9,\"CLS\n\r\"x\"\xff\"\n\r"},
+        {"data unchanged", tspl::Download("P.BAS", 9, "CLS\n\r\"x\"\xff"),
+         "DOWNLOAD \"P.BAS\",9,\"CLS\n\r\"x\"\xff\"\n\r"},
         {"up to its NUL", tspl::Download("A", 2, S("AB\0CD").c_str()), "DOWNLOAD \"A\",2,\"AB\"\n\r"},
     });
     EXPECT_EQ(tspl::Download("A.TXT", 0, nullptr).bytes.size(), 18u);
@@ -325,8 +325,7 @@ TEST(TsplComposer, LinesAndFields) {
     EXPECT_EQ(tspl::Line("KW", {}).bytes, "KW\n\r");
     EXPECT_EQ(tspl::Fields("KW", {Param::Num(-1), Param::Literal("x"), Param::Quoted("q\"")}).bytes,
               "KW -1,x,\"q\\[\"]\"");
-    EXPECT_EQ(tspl::Lines({{"A", {Param::Num(1, "mm")}}, {"B", {}}, {"C", {Param::Bare("w"), Param::Raw("\"")}}})
-                  .bytes,
+    EXPECT_EQ(tspl::Lines({{"A", {Param::Num(1, "mm")}}, {"B", {}}, {"C", {Param::Bare("w"), Param::Raw("\"")}}}).bytes,
               "A 1mm\n\rB\n\rC w,\"\"\"\n\r");
     // One refused parameter anywhere refuses every line.
     auto refused = tspl::Lines({{"A", {Param::Num(1)}}, {"B", {Param::Bare("a b")}}});

@@ -17,7 +17,8 @@ inline std::vector<std::uint8_t> Mono(int w, int h, bool invert = false) {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(rowBytes) * h, 0);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            if (Black(x, y)) out[static_cast<std::size_t>(y) * rowBytes + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+            if (Black(x, y))
+                out[static_cast<std::size_t>(y) * rowBytes + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
     if (invert)
         for (auto &b : out) b = static_cast<std::uint8_t>(~b);
     return out;
@@ -42,7 +43,8 @@ inline std::vector<std::uint8_t> Logo(int w, int h) {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(cols) * colBytes, 0);
     for (int x = 0; x < cols; ++x)
         for (int y = 0; y < colBytes * 8; ++y)
-            if (Black(x, y)) out[static_cast<std::size_t>(x) * colBytes + y / 8] |= static_cast<std::uint8_t>(0x80 >> (y % 8));
+            if (Black(x, y))
+                out[static_cast<std::size_t>(x) * colBytes + y / 8] |= static_cast<std::uint8_t>(0x80 >> (y % 8));
     return out;
 }
 

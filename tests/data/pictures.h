@@ -19,10 +19,10 @@ struct Rgba {
 // colours whose weighted sum is exactly 128000, black and white by the
 // double rule), primaries, and alphas from 0 to 255.
 inline constexpr Rgba kColours[16] = {
-    {0, 0, 0, 255},       {255, 255, 255, 255}, {8, 200, 72, 255},     {1, 189, 147, 255},
-    {127, 127, 127, 255}, {128, 128, 128, 255}, {255, 0, 0, 255},      {0, 255, 0, 255},
-    {0, 0, 255, 255},     {200, 120, 40, 128},  {30, 60, 90, 0},       {0, 0, 0, 64},
-    {90, 200, 160, 200},  {250, 240, 10, 255},  {60, 20, 120, 30},     {140, 140, 40, 255},
+    {0, 0, 0, 255},       {255, 255, 255, 255}, {8, 200, 72, 255}, {1, 189, 147, 255},
+    {127, 127, 127, 255}, {128, 128, 128, 255}, {255, 0, 0, 255},  {0, 255, 0, 255},
+    {0, 0, 255, 255},     {200, 120, 40, 128},  {30, 60, 90, 0},   {0, 0, 0, 64},
+    {90, 200, 160, 200},  {250, 240, 10, 255},  {60, 20, 120, 30}, {140, 140, 40, 255},
 };
 
 // Grey levels of the grey pictures with 8 or 16 bits (fewer bits: i * 255 /
@@ -46,21 +46,23 @@ enum class Kind {
 struct Case {
     const char *file;
     Kind kind;
-    int colours;      // n
-    int bits;         // kGrey: bits per sample
-    int transparent;  // an index shown fully transparent, or -1
-    int tolerance;    // levels a lossy format may be off
-    int width, height;        // the picture (the frame grown to its screen)
-    int left, top;            // where the frame sits on it (GIF)
+    int colours;        // n
+    int bits;           // kGrey: bits per sample
+    int transparent;    // an index shown fully transparent, or -1
+    int tolerance;      // levels a lossy format may be off
+    int width, height;  // the picture (the frame grown to its screen)
+    int left, top;      // where the frame sits on it (GIF)
     int frameWidth, frameHeight;
     int wic;  // the Windows Imaging Component: 1 decodes it; else the code it gives
 };
 
-constexpr int kW = 21, kH = 13;  // most fixtures: odd, so rows end inside a byte
+constexpr int kW = 21, kH = 13;    // most fixtures: odd, so rows end inside a byte
 constexpr int kJw = 64, kJh = 48;  // the JPEG fixtures: 8 x 6 blocks
 
-#define PIC(file, kind, n, bits, trns) {file, Kind::kind, n, bits, trns, 0, kW, kH, 0, 0, kW, kH, 1}
-#define JPG(file, kind, tol) {file, Kind::kind, 16, 8, -1, tol, kJw, kJh, 0, 0, kJw, kJh, 1}
+#define PIC(file, kind, n, bits, trns) \
+    { file, Kind::kind, n, bits, trns, 0, kW, kH, 0, 0, kW, kH, 1 }
+#define JPG(file, kind, tol) \
+    { file, Kind::kind, 16, 8, -1, tol, kJw, kJh, 0, 0, kJw, kJh, 1 }
 
 inline constexpr Case kCases[] = {
     // BMP: every bit count, palettes, masks, RLE, header forms, row orders.

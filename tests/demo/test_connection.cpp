@@ -50,7 +50,7 @@ TEST(Connection, AFailedOpenIsKeptButNeverClosed) {
     Closes c;
     c.connection.Replace([] { return 140; });
     EXPECT_EQ(c.connection.Replace([] { return -4; }), -4);
-    EXPECT_EQ(c.connection.handle(), -4);  // the error code is what the window shows and passes on
+    EXPECT_EQ(c.connection.handle(), -4);    // the error code is what the window shows and passes on
     c.connection.Replace([] { return 0; });  // a handle of value 0 is a handle
     c.connection.Release();
     EXPECT_EQ(c.closed, (std::vector<int>{140, 0}));

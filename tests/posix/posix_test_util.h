@@ -54,8 +54,9 @@ public:
 private:
     static void Remove(const std::string &path) {
         if (!path.empty())
-            nftw(path.c_str(), [](const char *p, const struct stat *, int, FTW *) { return remove(p); }, 16,
-                 FTW_DEPTH | FTW_PHYS);
+            nftw(
+                path.c_str(), [](const char *p, const struct stat *, int, FTW *) { return remove(p); }, 16,
+                FTW_DEPTH | FTW_PHYS);
     }
     std::string path_;
 };

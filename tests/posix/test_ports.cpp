@@ -14,14 +14,14 @@
 #include "posix_test_util.h"
 #include "velmora.h"
 
+using testutil::FifoReader;
+using testutil::TempDir;
 using velmora::posix::OpenDeviceNode;
 using velmora::posix::OpenPortIn;
 using velmora::transport::Close;
 using velmora::transport::PortKind;
 using velmora::transport::SerialSettings;
 using velmora::transport::Write;
-using testutil::FifoReader;
-using testutil::TempDir;
 
 namespace {
 
@@ -67,8 +67,7 @@ TEST(PortNames, ComAndLptOpenTheNumberedDevices) {
     const struct {
         const char *name;
         int master;  // where the bytes must arrive: a pty master or a FIFO reader
-    } cases[] = {
-        {"COM1", first.master()}, {"com255:", last.master()}, {"LPT1", lp0.fd()}, {"lpt255", lp254.fd()}};
+    } cases[] = {{"COM1", first.master()}, {"com255:", last.master()}, {"LPT1", lp0.fd()}, {"lpt255", lp254.fd()}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         SerialSettings settings;
@@ -168,16 +167,18 @@ TEST(DeviceAccess, ForbiddenDeviceIsAccessDenied) {
         const std::string &path;
         int parallel, serial;
     } cases[] = {
-        {lp0, VELMORA_ERR_ACCESS_DENIED, VELMORA_ERR_ARGUMENT},  // a FIFO is no serial port, whoever asks
+        {lp0, VELMORA_ERR_ACCESS_DENIED, VELMORA_ERR_ARGUMENT},          // a FIFO is no serial port, whoever asks
         {hidden, VELMORA_ERR_ACCESS_DENIED, VELMORA_ERR_ACCESS_DENIED},  // its directory may not be searched
         {missing, VELMORA_ERR_NOT_CONNECTED, VELMORA_ERR_NOT_CONNECTED},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(testutil::RunUnprivileged([&] { return OpenPortIn("/dev", PortKind::Parallel, c.path.c_str(), nullptr); }),
-                  c.parallel)
+        EXPECT_EQ(
+            testutil::RunUnprivileged([&] { return OpenPortIn("/dev", PortKind::Parallel, c.path.c_str(), nullptr); }),
+            c.parallel)
             << c.path;
-        EXPECT_EQ(testutil::RunUnprivileged([&] { return OpenPortIn("/dev", PortKind::Serial, c.path.c_str(), nullptr); }),
-                  c.serial)
+        EXPECT_EQ(
+            testutil::RunUnprivileged([&] { return OpenPortIn("/dev", PortKind::Serial, c.path.c_str(), nullptr); }),
+            c.serial)
             << c.path;
     }
     chmod((dir / "closed").c_str(), 0700);

@@ -110,8 +110,8 @@ TEST(Library, SerialLineEverySetting) {
         ASSERT_GE(printer, 0) << c.what;
         termios line{};
         ASSERT_EQ(tcgetattr(printer, &line), 0);
-        const speed_t speeds[][2] = {{2400, B2400}, {4800, B4800}, {9600, B9600}, {19200, B19200},
-                                     {38400, B38400}, {115200, B115200}};
+        const speed_t speeds[][2] = {{2400, B2400},   {4800, B4800},   {9600, B9600},
+                                     {19200, B19200}, {38400, B38400}, {115200, B115200}};
         for (const auto &s : speeds)
             if (static_cast<int>(s[0]) == c.rate) EXPECT_EQ(cfgetospeed(&line), s[1]) << c.what;
         EXPECT_EQ((line.c_cflag & CSTOPB) != 0, c.stopBits == 2) << c.what;

@@ -54,7 +54,7 @@ TEST(Serial, RateIsAppliedExactlyStandardOrNot) {
     const struct {
         int rate;
         tcflag_t code;
-    } rates[] = {{9600, B9600},   {1200, B1200},     {115200, B115200}, {921600, B921600},
+    } rates[] = {{9600, B9600},    {1200, B1200},    {115200, B115200}, {921600, B921600},
                  {123457, BOTHER}, {250000, BOTHER}, {31250, BOTHER},   {1, BOTHER}};
     for (const auto &r : rates) {
         OpenPty port(Rate(r.rate));
@@ -244,10 +244,8 @@ TEST(Serial, OnlyTerminalsAreSerialPorts) {
         int result;
     } cases[] = {
         {dir / "null", VELMORA_ERR_SERIAL_SETUP},  // a device, but no terminal
-        {dir / "file", VELMORA_ERR_ARGUMENT},
-        {dir.path(), VELMORA_ERR_ARGUMENT},
-        {dir / "fifo", VELMORA_ERR_ARGUMENT},
-        {dir / "missing", VELMORA_ERR_NOT_CONNECTED},
+        {dir / "file", VELMORA_ERR_ARGUMENT},        {dir.path(), VELMORA_ERR_ARGUMENT},
+        {dir / "fifo", VELMORA_ERR_ARGUMENT},        {dir / "missing", VELMORA_ERR_NOT_CONNECTED},
         {dir / "null/x", VELMORA_ERR_NOT_CONNECTED},
     };
     for (const auto &c : cases) {

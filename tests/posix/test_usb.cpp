@@ -11,15 +11,15 @@
 #include "usbpath.h"
 #include "velmora.h"
 
+using testutil::FakeSystem;
+using testutil::FifoReader;
+using testutil::TempDir;
 using velmora::DevicePathList;
 using velmora::UsbPathMatches;
 using velmora::posix::ListUsbPrintersIn;
 using velmora::transport::Close;
 using velmora::transport::OpenUsbPrinter;
 using velmora::transport::Write;
-using testutil::FakeSystem;
-using testutil::FifoReader;
-using testutil::TempDir;
 
 namespace {
 
@@ -111,8 +111,7 @@ TEST(UsbListing, ListStopsAtItsRoom) {
     auto list = std::make_unique<DevicePathList>();
     ASSERT_EQ(ListUsbPrintersIn(system.sys().c_str(), system.dev().c_str(), *list), 1);
     ASSERT_EQ(list->count, static_cast<int>(velmora::kUsbMaxPaths));
-    EXPECT_EQ(std::string(list->paths[list->count - 1]),
-              "usb#vid_0483&pid_5720#lp259#" + system.dev() + "/usb/lp259");
+    EXPECT_EQ(std::string(list->paths[list->count - 1]), "usb#vid_0483&pid_5720#lp259#" + system.dev() + "/usb/lp259");
 }
 
 TEST(UsbListing, EntriesTooLongForTheListAreSkipped) {

@@ -29,46 +29,45 @@ inline Bytes B(std::initializer_list<int> v) {
     for (int x : v) b.push_back(static_cast<std::uint8_t>(x));
     return b;
 }
-inline Bytes S(const std::string& s) { return Bytes(s.begin(), s.end()); }
-inline Bytes operator+(Bytes a, const Bytes& b) {
+inline Bytes S(const std::string &s) { return Bytes(s.begin(), s.end()); }
+inline Bytes operator+(Bytes a, const Bytes &b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 // A label command line as the library sends it: text, LF, CR.
-inline Bytes L(const std::string& line) { return S(line + "\n\r"); }
+inline Bytes L(const std::string &line) { return S(line + "\n\r"); }
 
-inline velmora::sim::Fonts& SharedFonts() {
+inline velmora::sim::Fonts &SharedFonts() {
     static velmora::sim::Fonts fonts(velmora::sim::DefaultFontFiles());
     return fonts;
 }
 
 // Runs one job on a fresh printer (or on `printer`), fed in pieces of
 // `piece` bytes (0: all at once).
-inline velmora::sim::JobOutput RunJobOn(velmora::sim::Printer& printer, const Bytes& job, std::size_t piece = 0) {
+inline velmora::sim::JobOutput RunJobOn(velmora::sim::Printer &printer, const Bytes &job, std::size_t piece = 0) {
     velmora::sim::Job j(printer);
     if (piece == 0) piece = job.size() ? job.size() : 1;
-    for (std::size_t at = 0; at < job.size(); at += piece)
-        j.Feed(job.data() + at, std::min(piece, job.size() - at));
+    for (std::size_t at = 0; at < job.size(); at += piece) j.Feed(job.data() + at, std::min(piece, job.size() - at));
     j.Finish();
     return std::move(j.Output());
 }
 
-inline velmora::sim::JobOutput RunJob(const Bytes& job, velmora::sim::Settings settings = {}, std::size_t piece = 0) {
+inline velmora::sim::JobOutput RunJob(const Bytes &job, velmora::sim::Settings settings = {}, std::size_t piece = 0) {
     velmora::sim::Printer printer(settings, SharedFonts());
     return RunJobOn(printer, job, piece);
 }
 
 // The one picture a job printed (fails the test when there is not exactly one).
-inline Bitmap OnlyPage(const velmora::sim::JobOutput& out) {
+inline Bitmap OnlyPage(const velmora::sim::JobOutput &out) {
     EXPECT_EQ(out.pages.size(), 1u);
     return out.pages.empty() ? Bitmap() : out.pages[0].image;
 }
 
-inline std::size_t Skipped(const velmora::sim::JobOutput& out) { return out.skipped; }
+inline std::size_t Skipped(const velmora::sim::JobOutput &out) { return out.skipped; }
 
-inline std::string LogText(const velmora::sim::JobOutput& out) {
+inline std::string LogText(const velmora::sim::JobOutput &out) {
     std::string s;
-    for (const std::string& l : out.log) s += l + "\n";
+    for (const std::string &l : out.log) s += l + "\n";
     return s;
 }
 
@@ -82,7 +81,7 @@ inline Bitmap Noise(int w, int h, unsigned seed) {
 }
 
 // Dots of `region` of `paper` that differ from `expected` placed at (x, y).
-inline long long Differences(const Bitmap& paper, const Bitmap& expected, int x, int y) {
+inline long long Differences(const Bitmap &paper, const Bitmap &expected, int x, int y) {
     long long diff = 0;
     for (int r = 0; r < expected.Height(); ++r)
         for (int c = 0; c < expected.Width(); ++c) diff += paper.Get(x + c, y + r) != expected.Get(c, r);
@@ -90,7 +89,7 @@ inline long long Differences(const Bitmap& paper, const Bitmap& expected, int x,
 }
 
 // Black dots of `paper` outside the rectangle [x, x+w) x [y, y+h).
-inline long long InkOutside(const Bitmap& paper, int x, int y, int w, int h) {
+inline long long InkOutside(const Bitmap &paper, int x, int y, int w, int h) {
     long long ink = 0;
     for (int r = 0; r < paper.Height(); ++r)
         for (int c = 0; c < paper.Width(); ++c)
@@ -98,7 +97,7 @@ inline long long InkOutside(const Bitmap& paper, int x, int y, int w, int h) {
     return ink;
 }
 
-inline long long InkIn(const Bitmap& paper, int x, int y, int w, int h) {
+inline long long InkIn(const Bitmap &paper, int x, int y, int w, int h) {
     long long ink = 0;
     for (int r = y; r < y + h; ++r)
         for (int c = x; c < x + w; ++c) ink += paper.Get(c, r);
@@ -109,7 +108,7 @@ struct Box {
     int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // inclusive; empty when x1 < x0
     bool Empty() const { return x1 < x0; }
 };
-inline Box InkBox(const Bitmap& b) {
+inline Box InkBox(const Bitmap &b) {
     Box box{b.Width(), b.Height(), -1, -1};
     for (int y = 0; y < b.Height(); ++y)
         for (int x = 0; x < b.Width(); ++x)
@@ -124,7 +123,7 @@ inline Box InkBox(const Bitmap& b) {
 
 // A fresh directory for one test's files.
 inline std::string TestDir() {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string dir = std::string(SIM_TEST_DIR) + "/" + info->test_suite_name() + "." + info->name();
     std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
@@ -132,8 +131,8 @@ inline std::string TestDir() {
 }
 
 // Output of a shell command (stdout only) and its exit status.
-inline int Shell(const std::string& cmd, std::string* out = nullptr) {
-    FILE* p = popen(cmd.c_str(), "r");
+inline int Shell(const std::string &cmd, std::string *out = nullptr) {
+    FILE *p = popen(cmd.c_str(), "r");
     if (!p) return -1;
     std::string text;
     char buf[4096];
@@ -145,7 +144,7 @@ inline int Shell(const std::string& cmd, std::string* out = nullptr) {
 }
 
 // Symbols zbarimg reads from a PNG, as "TYPE:data" lines.
-inline std::vector<std::string> Scan(const std::string& png) {
+inline std::vector<std::string> Scan(const std::string &png) {
     std::string out;
     Shell(std::string("'") + VELMORA_ZBARIMG + "' -q '" + png + "' 2>/dev/null", &out);
     std::vector<std::string> found;
@@ -160,7 +159,7 @@ inline std::vector<std::string> Scan(const std::string& png) {
 }
 
 // Writes the job's pictures into a fresh test directory; returns the paths.
-inline std::vector<std::string> WritePictures(const velmora::sim::JobOutput& out, int max_labels = 100) {
+inline std::vector<std::string> WritePictures(const velmora::sim::JobOutput &out, int max_labels = 100) {
     velmora::sim::OutputDir dir(TestDir(), max_labels);
     EXPECT_TRUE(dir.Prepare(nullptr));
     return dir.Write(1, out).pngs;

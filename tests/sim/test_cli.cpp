@@ -28,10 +28,10 @@ namespace {
 const std::string kExe = VELMORA_SIM_EXE;
 
 Bytes DemoLabel() {
-    return L("SIZE 40mm,30mm") + L("GAP 2mm,0mm") + L("CLS") + L("SPEED 3.0") + L("DENSITY 12") +
-           L("DIRECTION 1") + L("BAR 0,130,320,5") + L("BOX 170,0,320,50,5") +
-           L("TEXT 180,10,\"1\",0,3,3,\"54321\"") + L("BARCODE 50,140,\"EAN13\",60,1,0,2,4,\"123456789012\"") +
-           L("QRCODE 10,0,L,6,A,0,M1,S0,\"123456789\"") + L("PRINT 1,1");
+    return L("SIZE 40mm,30mm") + L("GAP 2mm,0mm") + L("CLS") + L("SPEED 3.0") + L("DENSITY 12") + L("DIRECTION 1") +
+           L("BAR 0,130,320,5") + L("BOX 170,0,320,50,5") + L("TEXT 180,10,\"1\",0,3,3,\"54321\"") +
+           L("BARCODE 50,140,\"EAN13\",60,1,0,2,4,\"123456789012\"") + L("QRCODE 10,0,L,6,A,0,M1,S0,\"123456789\"") +
+           L("PRINT 1,1");
 }
 
 // A loopback connection with a receive time-out, so a silent printer
@@ -46,11 +46,11 @@ public:
         a.sin_family = AF_INET;
         a.sin_port = htons(static_cast<std::uint16_t>(port));
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        connected_ = connect(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
     }
     ~Client() { close(fd_); }
     bool Connected() const { return connected_; }
-    bool Send(const Bytes& b) { return send(fd_, b.data(), b.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(b.size()); }
+    bool Send(const Bytes &b) { return send(fd_, b.data(), b.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(b.size()); }
     int ReadByte() {
         std::uint8_t b;
         return recv(fd_, &b, 1, 0) == 1 ? b : -1;
@@ -67,7 +67,7 @@ private:
 // happens to the test.
 class Listening {
 public:
-    Listening(const std::string& dir, const std::string& options) {
+    Listening(const std::string &dir, const std::string &options) {
         sim_ = popen(("timeout 60 " + kExe + " --listen 0 --out '" + dir + "' " + options).c_str(), "r");
         char line[512];
         if (sim_ && fgets(line, sizeof line, sim_)) std::sscanf(line, "listening on 127.0.0.1:%d", &port_);
@@ -85,32 +85,32 @@ public:
     }
 
 private:
-    FILE* sim_ = nullptr;
+    FILE *sim_ = nullptr;
     int port_ = 0;
 };
 
-bool Exists(const std::string& path) {
+bool Exists(const std::string &path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
 }
 
-std::string ReadFile(const std::string& path) {
+std::string ReadFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-void WriteFile(const std::string& path, const Bytes& b) {
+void WriteFile(const std::string &path, const Bytes &b) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    out.write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 }  // namespace
 
 TEST(SimCli, TcpJobsGetLiveStatusAnswersAndBecomePictures) {
     const std::string dir = TestDir();
-    FILE* sim = popen((kExe + " --listen 0 --jobs 3 --status paper-out --out '" + dir + "'").c_str(), "r");
+    FILE *sim = popen((kExe + " --listen 0 --jobs 3 --status paper-out --out '" + dir + "'").c_str(), "r");
     ASSERT_NE(sim, nullptr);
     char line[512];
     ASSERT_NE(fgets(line, sizeof line, sim), nullptr);
@@ -158,9 +158,9 @@ TEST(SimCli, CaptureFilesAndStandardInputArePrinted) {
     WriteFile(dir + "/label.bin", DemoLabel());
     WriteFile(dir + "/receipt.bin", S("Hello\n"));
     std::string out;
-    ASSERT_EQ(Shell(kExe + " --file '" + dir + "/label.bin' --file '" + dir + "/receipt.bin' --out '" + dir + "/a'",
-                    &out),
-              0);
+    ASSERT_EQ(
+        Shell(kExe + " --file '" + dir + "/label.bin' --file '" + dir + "/receipt.bin' --out '" + dir + "/a'", &out),
+        0);
     EXPECT_EQ(out, dir + "/a/label-0001-1.png\n" + dir + "/a/receipt-0002.png\n");
     ASSERT_EQ(Shell(kExe + " --stdin --width 384 --out '" + dir + "/b' < '" + dir + "/receipt.bin'", &out), 0);
     EXPECT_EQ(out, dir + "/b/receipt-0001.png\n");
@@ -181,7 +181,8 @@ TEST(SimCli, TheProfileAndTablesAreNamedAndACutStartsANewPicture) {
     // GS V 0 after each receipt; Big5 text on with --double-byte.
     WriteFile(dir + "/cut.bin", S("one\n") + B({0x1D, 'V', 0}) + B({0xA4, 0xA4}) + S("\n") + B({0x1D, 'V', 0}));
     std::string out;
-    ASSERT_EQ(Shell(kExe + " --profile common --double-byte big5 --file '" + dir + "/cut.bin' --out '" + dir + "'", &out), 0);
+    ASSERT_EQ(
+        Shell(kExe + " --profile common --double-byte big5 --file '" + dir + "/cut.bin' --out '" + dir + "'", &out), 0);
     EXPECT_EQ(out, dir + "/receipt-0001.png\n" + dir + "/receipt-0001-2.png\n");
     const std::string log = ReadFile(dir + "/job-0001.log");
     EXPECT_NE(log.find("\n# commands: common; characters: CP437, double-byte BIG5 on\n"), std::string::npos) << log;
@@ -190,10 +191,10 @@ TEST(SimCli, TheProfileAndTablesAreNamedAndACutStartsANewPicture) {
 }
 
 TEST(SimCli, BadCommandLinesAreRefused) {
-    for (const char* args : {"", "--listen 70000", "--stdin --width x", "--stdin --status on-fire", "--bogus",
-                             "--stdin --lang pcl", "--file", "--listen 0 --job-timeout soon",
-                             "--listen 0 --idle-timeout -1", "--stdin --max-pictures 0", "--stdin --profile other",
-                             "--stdin --profile", "--stdin --double-byte sjis"}) {
+    for (const char *args :
+         {"", "--listen 70000", "--stdin --width x", "--stdin --status on-fire", "--bogus", "--stdin --lang pcl",
+          "--file", "--listen 0 --job-timeout soon", "--listen 0 --idle-timeout -1", "--stdin --max-pictures 0",
+          "--stdin --profile other", "--stdin --profile", "--stdin --double-byte sjis"}) {
         SCOPED_TRACE(args);
         EXPECT_EQ(Shell(kExe + " " + args + " </dev/null 2>/dev/null"), 2);
     }
@@ -280,7 +281,7 @@ TEST(SimServer, NoJobIsLostInABurstBehindASlowJob) {
     std::vector<int> fds;
     for (int i = 0; i < burst; ++i) {
         const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
         fds.push_back(fd);
     }
     int sent = 0;
@@ -291,7 +292,7 @@ TEST(SimServer, NoJobIsLostInABurstBehindASlowJob) {
         for (int i = 0; i < burst; ++i)
             if (!done[i]) p.push_back({fds[i], POLLOUT, 0});
         poll(p.data(), p.size(), 100);
-        for (const pollfd& q : p) {
+        for (const pollfd &q : p) {
             if (!(q.revents & POLLOUT)) continue;
             const int i = static_cast<int>(std::find(fds.begin(), fds.end(), q.fd) - fds.begin());
             const std::string job = "job " + std::to_string(i) + "\n";

@@ -22,9 +22,10 @@ Settings Common() {
 
 // Symbols zxing-cpp reads from a PNG ("FORMAT:text"); sets `missing`
 // when the reader is not installed.
-std::vector<std::string> ZxingScan(const std::string& png, bool* missing) {
+std::vector<std::string> ZxingScan(const std::string &png, bool *missing) {
     std::string out;
-    const int rc = Shell(std::string("'") + VELMORA_SYSTEM_PYTHON + "' '" + VELMORA_ZXING_READ + "' '" + png + "'", &out);
+    const int rc =
+        Shell(std::string("'") + VELMORA_SYSTEM_PYTHON + "' '" + VELMORA_ZXING_READ + "' '" + png + "'", &out);
     *missing = rc == 3;
     std::vector<std::string> found;
     std::size_t at = 0;
@@ -42,7 +43,7 @@ Bitmap Glyph(char32_t cp, int w = 12, int h = 24, Typeface face = Typeface::Lati
 }
 
 // GS ( k with its two length bytes.
-Bytes Gs2d(int cn, int fn, const Bytes& rest) {
+Bytes Gs2d(int cn, int fn, const Bytes &rest) {
     const std::size_t len = 2 + rest.size();
     return B({0x1D, '(', 'k', static_cast<int>(len & 0xFF), static_cast<int>(len >> 8), cn, fn}) + rest;
 }
@@ -64,7 +65,7 @@ TEST(SimCommonProfile, AlignmentCentresAndRightAlignsText) {
         int n;
         int left;
     } cases[] = {{0, 0}, {1, (576 - 48) / 2}, {2, 576 - 48}, {'1', (576 - 48) / 2}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.n);
         const Bitmap paper = OnlyPage(RunJob(B({0x1B, 'a', c.n}) + S("HHHH\n"), Common()));
         const Box box = InkBox(paper);
@@ -91,10 +92,10 @@ TEST(SimCommonProfile, UnderlineLiesUnderTheText) {
 
 TEST(SimCommonProfile, PrintModesChangeTheCells) {
     const struct {
-        const char* name;
+        const char *name;
         Bytes cmd;
-        int max_w, max_h;   // ink of "AB" fits in this box
-        int min_w, min_h;   // and reaches beyond this one
+        int max_w, max_h;  // ink of "AB" fits in this box
+        int min_w, min_h;  // and reaches beyond this one
     } cases[] = {
         {"font A", B({}), 24, 24, 13, 12},
         {"ESC M 1 font B", B({0x1B, 'M', 1}), 18, 17, 10, 9},
@@ -103,7 +104,7 @@ TEST(SimCommonProfile, PrintModesChangeTheCells) {
         {"GS ! 11 double size", B({0x1D, '!', 0x11}), 48, 48, 25, 25},
         {"GS ! 22 triple size", B({0x1D, '!', 0x22}), 72, 72, 49, 40},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const Box box = InkBox(OnlyPage(RunJob(c.cmd + S("AB\n"), Common())));
         ASSERT_FALSE(box.Empty());
@@ -136,7 +137,7 @@ TEST(SimCommonProfile, RotationUpsideDownEmphasisAndReverse) {
 TEST(SimCommonProfile, PositionsSpacingAndPrintArea) {
     const Bitmap H = Glyph('H');
     const struct {
-        const char* name;
+        const char *name;
         Bytes job;
         int x, y;  // where the last H is drawn
     } cases[] = {
@@ -152,7 +153,7 @@ TEST(SimCommonProfile, PositionsSpacingAndPrintArea) {
         {"ESC d 2 after ESC 3 40", B({0x1B, '3', 40, 0x1B, 'd', 2}) + S("H\n"), 0, 80},
         {"ESC J 77", B({0x1B, 'J', 77}) + S("H\n"), 0, 77},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const Bitmap paper = OnlyPage(RunJob(c.job, Common()));
         EXPECT_EQ(Differences(paper, H, c.x, c.y), 0);
@@ -164,7 +165,7 @@ TEST(SimCommonProfile, CommandsNotCarriedOutNeverPrintTheirParameters) {
     // Each is passed over whole: the picture is that of "H" alone.
     const Bitmap expected = OnlyPage(RunJob(S("H\n"), Common()));
     const struct {
-        const char* name;
+        const char *name;
         Bytes bytes;
     } cases[] = {
         {"ESC c 5 n panel keys", B({0x1B, 'c', '5', 'A'})},
@@ -184,7 +185,7 @@ TEST(SimCommonProfile, CommandsNotCarriedOutNeverPrintTheirParameters) {
         {"GS a n", B({0x1D, 'a', 'A'})},
         {"ESC R 9 then nothing drawn with it", B({0x1B, 'R', 'A'})},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const auto out = RunJob(c.bytes + S("H\n"), Common());
         EXPECT_EQ(Differences(OnlyPage(out), expected, 0, 0), 0) << LogText(out);
@@ -200,10 +201,9 @@ TEST(SimCommonProfile, QrCodeAndPdf417AreReadBack) {
     const std::string url = "https://example.com/r/12345";
     Bytes data = S(url);
     const Bytes job = Gs2d(49, 65, B({50, 0})) + Gs2d(49, 67, B({6})) + Gs2d(49, 69, B({49})) +
-                      Gs2d(49, 80, B({48}) + data) + Gs2d(49, 81, B({48})) + S("\n") +
-                      Gs2d(48, 65, B({4})) + Gs2d(48, 67, B({3})) + Gs2d(48, 68, B({4})) +
-                      Gs2d(48, 69, B({48, 50})) + Gs2d(48, 80, B({48}) + S("PDF417 TEST 0042")) +
-                      Gs2d(48, 81, B({48})) + S("\n");
+                      Gs2d(49, 80, B({48}) + data) + Gs2d(49, 81, B({48})) + S("\n") + Gs2d(48, 65, B({4})) +
+                      Gs2d(48, 67, B({3})) + Gs2d(48, 68, B({4})) + Gs2d(48, 69, B({48, 50})) +
+                      Gs2d(48, 80, B({48}) + S("PDF417 TEST 0042")) + Gs2d(48, 81, B({48})) + S("\n");
     const auto out = RunJob(B({0x1B, 'a', 1}) + job, Common());
     ASSERT_EQ(out.pages.size(), 1u) << LogText(out);
     const auto pngs = WritePictures(out);
@@ -228,7 +228,7 @@ TEST(SimCommonProfile, BarcodesInBothFormsAreReadBack) {
     const auto pngs = WritePictures(out);
     ASSERT_EQ(pngs.size(), 1u);
     const auto found = Scan(pngs[0]);
-    for (const char* want : {"CODE-39:ABC-123", "CODE-128:Hello123", "EAN-13:4006381333931"})
+    for (const char *want : {"CODE-39:ABC-123", "CODE-128:Hello123", "EAN-13:4006381333931"})
         EXPECT_NE(std::find(found.begin(), found.end(), want), found.end()) << want << "\n" << LogText(out);
 }
 
@@ -251,7 +251,7 @@ TEST(SimCommonProfile, StoredGraphicsPrintInOnePiece) {
     const Bytes paren = B({0x1D, '(', 'L', static_cast<int>(len & 0xFF), static_cast<int>(len >> 8)}) + params;
     const Bytes eight = B({0x1D, '8', 'L', static_cast<int>(len & 0xFF), static_cast<int>(len >> 8), 0, 0}) + params;
     const Bytes print = B({0x1D, '(', 'L', 2, 0, 48, 50});
-    for (const Bytes& store : {paren, eight}) {
+    for (const Bytes &store : {paren, eight}) {
         const Bitmap paper = OnlyPage(RunJob(store + print, Common()));
         EXPECT_EQ(Differences(paper, picture, 0, 0), 0);
         EXPECT_EQ(InkOutside(paper, 0, 0, w, h), 0);
@@ -259,8 +259,8 @@ TEST(SimCommonProfile, StoredGraphicsPrintInOnePiece) {
     // Double size (bx = by = 2).
     Bytes twice = params;
     twice[3] = twice[4] = 2;
-    const Bitmap big = OnlyPage(
-        RunJob(B({0x1D, '(', 'L', static_cast<int>(len & 0xFF), static_cast<int>(len >> 8)}) + twice + print, Common()));
+    const Bitmap big = OnlyPage(RunJob(
+        B({0x1D, '(', 'L', static_cast<int>(len & 0xFF), static_cast<int>(len >> 8)}) + twice + print, Common()));
     EXPECT_EQ(Differences(big, picture.Scaled(2, 2), 0, 0), 0);
 }
 
@@ -270,10 +270,10 @@ TEST(SimCommonProfile, CodePagesAndInternationalSetsDrawTheirCharacters) {
         int n;
         int byte;
         char32_t cp;
-    } pages[] = {{0, 0x81, 0x00FC}, {2, 0x9B, 0x00F8}, {3, 0x84, 0x00E3},  {4, 0x84, 0x00C2},  {5, 0x9B, 0x00F8},
+    } pages[] = {{0, 0x81, 0x00FC},  {2, 0x9B, 0x00F8},  {3, 0x84, 0x00E3},  {4, 0x84, 0x00C2}, {5, 0x9B, 0x00F8},
                  {16, 0x80, 0x20AC}, {17, 0x80, 0x0410}, {18, 0xA5, 0x0105}, {19, 0xD5, 0x20AC}};
-    for (const auto& c : pages)
-        for (const Settings& s : {Settings(), Common()}) {
+    for (const auto &c : pages)
+        for (const Settings &s : {Settings(), Common()}) {
             SCOPED_TRACE("ESC t " + std::to_string(c.n));
             const auto out = RunJob(B({0x1B, 't', c.n, c.byte, 0x0A}), s);
             EXPECT_EQ(Differences(OnlyPage(out), Glyph(c.cp), 0, 0), 0) << LogText(out);
@@ -284,8 +284,9 @@ TEST(SimCommonProfile, CodePagesAndInternationalSetsDrawTheirCharacters) {
         int n;
         char ascii;
         char32_t cp;
-    } sets[] = {{2, '[', 0x00C4}, {2, '~', 0x00DF}, {3, '#', 0x00A3}, {1, '@', 0x00E0}, {8, '\\', 0x00A5}, {0, '[', '['}};
-    for (const auto& c : sets) {
+    } sets[] = {{2, '[', 0x00C4}, {2, '~', 0x00DF},  {3, '#', 0x00A3},
+                {1, '@', 0x00E0}, {8, '\\', 0x00A5}, {0, '[', '['}};
+    for (const auto &c : sets) {
         SCOPED_TRACE("ESC R " + std::to_string(c.n));
         const auto out = RunJob(B({0x1B, 'R', c.n, c.ascii, 0x0A}), Common());
         EXPECT_EQ(Differences(OnlyPage(out), Glyph(c.cp), 0, 0), 0) << LogText(out);
@@ -295,8 +296,8 @@ TEST(SimCommonProfile, CodePagesAndInternationalSetsDrawTheirCharacters) {
 TEST(SimCommonProfile, DoubleByteTablesAndModes) {
     const Bitmap zhong = Glyph(0x4E2D, 24, 24, Typeface::Cjk);
     const struct {
-        const char* name;
-        const char* table;
+        const char *name;
+        const char *table;
         bool on;
         Bytes job;
         bool wide;
@@ -307,7 +308,7 @@ TEST(SimCommonProfile, DoubleByteTablesAndModes) {
         {"common: FS . turns it off", "BIG5", true, B({0x1C, '.', 0xA4, 0xA4, 0x0A}), false},
         {"common: GB18030", "GB18030", true, B({0xD6, 0xD0, 0x0A}), true},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Settings s = Common();
         s.double_byte = c.table;
@@ -325,17 +326,19 @@ TEST(SimCommonProfile, DoubleByteTablesAndModes) {
 
 TEST(SimCutAndDrawer, ACutEndsTheReceiptPictureAndMarksIt) {
     const struct {
-        const char* name;
+        const char *name;
         Bytes cut;
-    } cuts[] = {{"GS V 0", B({0x1D, 'V', 0})}, {"GS V 1", B({0x1D, 'V', 1})}, {"GS V 66 3", B({0x1D, 'V', 66, 3})},
+    } cuts[] = {{"GS V 0", B({0x1D, 'V', 0})},
+                {"GS V 1", B({0x1D, 'V', 1})},
+                {"GS V 66 3", B({0x1D, 'V', 66, 3})},
                 {"GS V '0'", B({0x1D, 'V', '0'})}};
-    for (const Settings& s : {Settings(), Common()})
-        for (const auto& c : cuts) {
+    for (const Settings &s : {Settings(), Common()})
+        for (const auto &c : cuts) {
             SCOPED_TRACE(c.name);
             const auto out = RunJob(S("first\n") + c.cut + S("second\n") + c.cut, s);
             ASSERT_EQ(out.pages.size(), 2u) << LogText(out);
-            for (const auto& page : out.pages) {
-                const Bitmap& p = page.image;
+            for (const auto &page : out.pages) {
+                const Bitmap &p = page.image;
                 // The dashed line across the bottom: half the dots of a row.
                 const int row = p.Height() - 2;
                 EXPECT_NEAR(InkIn(p, 0, row, 576, 1), 576 / 2, 12);
@@ -348,13 +351,13 @@ TEST(SimCutAndDrawer, ACutEndsTheReceiptPictureAndMarksIt) {
 }
 
 TEST(SimCutAndDrawer, TheDrawerKickShowsInTheStatusForAMoment) {
-    for (const Settings& base : {Settings(), Common()}) {
+    for (const Settings &base : {Settings(), Common()}) {
         Settings s = base;
         s.drawer_ms = 300;
         velmora::sim::Printer printer(s, SharedFonts());
         const Bytes ask = B({0x10, 0x04, 1});
         EXPECT_EQ(RunJobOn(printer, ask).replies, B({0x12}));
-        for (const Bytes& kick : {B({0x1B, 'p', 0, 25, 250}), B({0x10, 0x14, 1, 0, 3})}) {
+        for (const Bytes &kick : {B({0x1B, 'p', 0, 25, 250}), B({0x10, 0x14, 1, 0, 3})}) {
             const auto kicked = RunJobOn(printer, kick + ask + B({0x1D, 'r', 2}));
             EXPECT_EQ(kicked.replies.at(0), 0x16) << LogText(kicked);
             if (base.profile == Profile::Common) EXPECT_EQ(kicked.replies.at(1), 0x01);
@@ -367,16 +370,14 @@ TEST(SimCutAndDrawer, TheDrawerKickShowsInTheStatusForAMoment) {
 
 TEST(SimCutAndDrawer, RealTimeStatusBitsFollowTheCondition) {
     const struct {
-        const char* status;
+        const char *status;
         int n1, n2, n3, n4;
     } cases[] = {
-        {"ready", 0x12, 0x12, 0x12, 0x12},
-        {"cover-open", 0x1A, 0x16, 0x12, 0x12},
-        {"paper-out", 0x1A, 0x32, 0x12, 0x72},
-        {"paper-near-end", 0x12, 0x12, 0x12, 0x1E},
+        {"ready", 0x12, 0x12, 0x12, 0x12},     {"cover-open", 0x1A, 0x16, 0x12, 0x12},
+        {"paper-out", 0x1A, 0x32, 0x12, 0x72}, {"paper-near-end", 0x12, 0x12, 0x12, 0x1E},
         {"paper-jam", 0x1A, 0x52, 0x1A, 0x12},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.status);
         Settings s = Common();
         ASSERT_TRUE(velmora::sim::ParseStatus(c.status, s.status));
@@ -395,10 +396,10 @@ TEST(SimCommonLabels, ALabelWithoutDirectionReadsUpright) {
 
 TEST(SimCommonLabels, SizesInInchesAndDots) {
     const struct {
-        const char* size;
+        const char *size;
         int w, h;
     } cases[] = {{"SIZE 2,1", 406, 203}, {"SIZE 400 dot,240 dot", 400, 240}, {"SIZE 50 mm,25 mm", 400, 200}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.size);
         const Bitmap label = OnlyPage(RunJob(L(c.size) + L("CLS") + L("PRINT 1"), Common()));
         EXPECT_EQ(label.Width(), c.w);
@@ -408,10 +409,10 @@ TEST(SimCommonLabels, SizesInInchesAndDots) {
 
 TEST(SimCommonLabels, CirclesAndEllipsesFillTheirBoxes) {
     const struct {
-        const char* cmd;
+        const char *cmd;
         int x, y, w, h, t;
     } cases[] = {{"CIRCLE 40,30,100,4", 40, 30, 100, 100, 4}, {"ELLIPSE 20,50,200,80,3", 20, 50, 200, 80, 3}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.cmd);
         const Bitmap label = OnlyPage(RunJob(L("SIZE 40 mm,30 mm") + L("CLS") + L(c.cmd) + L("PRINT 1"), Common()));
         const Box box = InkBox(label);
@@ -428,15 +429,15 @@ TEST(SimCommonLabels, CirclesAndEllipsesFillTheirBoxes) {
 
 TEST(SimCommonLabels, DataMatrixAndPdf417AreReadBack) {
     const struct {
-        const char* cmd;
-        const char* expected;
+        const char *cmd;
+        const char *expected;
     } cases[] = {
         {"DMATRIX 40,40,200,200,x6,\"DM-12345\"", "DataMatrix:DM-12345"},
         {"DMATRIX 40,40,150,150,\"Box 7 / shelf 3\"", "DataMatrix:Box 7 / shelf 3"},
         {"PDF417 20,20,400,200,0,\"LABEL PDF417 0042\"", "PDF417:LABEL PDF417 0042"},
         {"PDF417 20,20,400,200,0,W3,H9,E4,\"wider modules\"", "PDF417:wider modules"},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.cmd);
         const auto out = RunJob(L("SIZE 60 mm,40 mm") + L("CLS") + L(c.cmd) + L("PRINT 1"), Common());
         const auto pngs = WritePictures(out);
@@ -453,14 +454,14 @@ TEST(SimCommonLabels, BlockTextWrapsAndAligns) {
     const std::string text = "\"aaaa bbbb cccc dddd\"";
     const struct {
         int align;
-        int left;   // of the first line "aaaa bbbb" (9 cells, 144 dots)
+        int left;  // of the first line "aaaa bbbb" (9 cells, 144 dots)
     } cases[] = {{1, 100}, {2, 100 + (160 - 144) / 2}, {3, 100 + 160 - 144}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.align);
-        const auto out = RunJob(L("SIZE 60 mm,40 mm") + L("CLS") +
-                                    L("BLOCK 100,20,160,200,\"3\",0,1,1,6," + std::to_string(c.align) + "," + text) +
-                                    L("PRINT 1"),
-                                Common());
+        const auto out =
+            RunJob(L("SIZE 60 mm,40 mm") + L("CLS") +
+                       L("BLOCK 100,20,160,200,\"3\",0,1,1,6," + std::to_string(c.align) + "," + text) + L("PRINT 1"),
+                   Common());
         const Bitmap label = OnlyPage(out);
         // Two lines of 24 dots, 6 dots apart.
         const Box first = InkBox(label.Cropped(0, 20, label.Width(), 24));
@@ -507,7 +508,7 @@ TEST(SimCommonProfile, PicturesSentInBandsOrChunksComeOutInOnePiece) {
                 chunks.push_back(static_cast<std::uint8_t>(v));
             }
     }
-    for (const Bytes& job : {bands, chunks}) {
+    for (const Bytes &job : {bands, chunks}) {
         const Bitmap paper = OnlyPage(RunJob(job + S("H\n"), Common()));
         EXPECT_EQ(Differences(paper, picture, 0, 0), 0);
         EXPECT_EQ(InkOutside(paper, 0, 0, w, h + 30), 0);
@@ -516,7 +517,7 @@ TEST(SimCommonProfile, PicturesSentInBandsOrChunksComeOutInOnePiece) {
 
 TEST(SimCommonLabels, CodePagesIncludingUtf8DrawTheSameCharacter) {
     // "é" as UTF-8, as code page 1252 and as code page 850.
-    auto label = [](const std::string& codepage, const std::string& bytes) {
+    auto label = [](const std::string &codepage, const std::string &bytes) {
         return OnlyPage(RunJob(L("SIZE 40 mm,30 mm") + L("CODEPAGE " + codepage) + L("CLS") +
                                    L("TEXT 10,10,\"3\",0,1,1,\"" + bytes + "\"") + L("PRINT 1"),
                                Common()));

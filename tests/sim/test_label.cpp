@@ -12,20 +12,20 @@ namespace {
 
 // The demonstration program's label with its default values.
 Bytes DemoLabel() {
-    return L("SIZE 40mm,30mm") + L("GAP 2mm,0mm") + L("CLS") + L("SPEED 3.0") + L("DENSITY 12") +
-           L("DIRECTION 1") + L("BAR 0,130,320,5") + L("BOX 170,0,320,50,5") +
-           L("TEXT 180,10,\"1\",0,3,3,\"54321\"") + L("BARCODE 50,140,\"EAN13\",60,1,0,2,4,\"123456789012\"") +
-           L("QRCODE 10,0,L,6,A,0,M1,S0,\"123456789\"") + L("PRINT 1,1");
+    return L("SIZE 40mm,30mm") + L("GAP 2mm,0mm") + L("CLS") + L("SPEED 3.0") + L("DENSITY 12") + L("DIRECTION 1") +
+           L("BAR 0,130,320,5") + L("BOX 170,0,320,50,5") + L("TEXT 180,10,\"1\",0,3,3,\"54321\"") +
+           L("BARCODE 50,140,\"EAN13\",60,1,0,2,4,\"123456789012\"") + L("QRCODE 10,0,L,6,A,0,M1,S0,\"123456789\"") +
+           L("PRINT 1,1");
 }
 
-Bytes Page(const std::string& size = "SIZE 40mm,30mm") { return L(size) + L("DIRECTION 1") + L("CLS"); }
+Bytes Page(const std::string &size = "SIZE 40mm,30mm") { return L(size) + L("DIRECTION 1") + L("CLS"); }
 
-Bitmap Label(const Bytes& job) { return OnlyPage(RunJob(job)); }
+Bitmap Label(const Bytes &job) { return OnlyPage(RunJob(job)); }
 
-bool AllBlack(const Bitmap& b, int x, int y, int w, int h) { return InkIn(b, x, y, w, h) == 1LL * w * h; }
+bool AllBlack(const Bitmap &b, int x, int y, int w, int h) { return InkIn(b, x, y, w, h) == 1LL * w * h; }
 
 // A 1-bit BMP file: palette index 0 black, 1 white; rows bottom first.
-std::string Bmp1(const Bitmap& pic) {
+std::string Bmp1(const Bitmap &pic) {
     const int w = pic.Width(), h = pic.Height(), stride = ((w + 31) / 32) * 4;
     std::string f(62 + stride * h, '\0');
     auto put32 = [&](size_t at, std::uint32_t v) {
@@ -92,36 +92,45 @@ TEST(SimLabel, DemoLabelShowsEveryElementAtItsCoordinates) {
 TEST(SimLabel, TheTwentyEightCodeTypesOfTheDemoAreDrawn) {
     // zbar reads the symbologies it knows; every one must be drawn.
     const struct {
-        const char* type;
-        const char* content;
-        const char* scanned;  // "" when zbar does not read that symbology
+        const char *type;
+        const char *content;
+        const char *scanned;  // "" when zbar does not read that symbology
     } cases[] = {
-        {"128", "ABC-123", "CODE-128:ABC-123"},  {"128M", "!104ABC", "CODE-128:ABC"},
-        {"EAN128", "(01)12345678901231", ""},     {"25", "1234567890", "I2/5:1234567890"},
-        {"39", "AB-12", "CODE-39:AB-12"},         {"39C", "AB12", "CODE-39:AB12O"},
-        {"39S", "AB12", "CODE-39:AB12"},          {"93", "HELLO93", "CODE-93:HELLO93"},
+        {"128", "ABC-123", "CODE-128:ABC-123"},
+        {"128M", "!104ABC", "CODE-128:ABC"},
+        {"EAN128", "(01)12345678901231", ""},
+        {"25", "1234567890", "I2/5:1234567890"},
+        {"39", "AB-12", "CODE-39:AB-12"},
+        {"39C", "AB12", "CODE-39:AB12O"},
+        {"39S", "AB12", "CODE-39:AB12"},
+        {"93", "HELLO93", "CODE-93:HELLO93"},
         {"EAN13", "123456789012", "EAN-13:1234567890128"},
         {"EAN13+2", "12345678901212", "EAN-13:1234567890128"},
         {"EAN13+5", "12345678901212345", "EAN-13:1234567890128"},
-        {"EAN8", "1234567", "EAN-8:12345670"},    {"EAN8+2", "123456712", "EAN-8:12345670"},
+        {"EAN8", "1234567", "EAN-8:12345670"},
+        {"EAN8+2", "123456712", "EAN-8:12345670"},
         {"EAN8+5", "123456712345", "EAN-8:12345670"},
-        {"CODA", "A1234B", "Codabar:A1234B"},     {"POST", "12345", ""},
-        {"ChinaPost Code", "12345678", ""},       {"UPCA", "01234567890", "EAN-13:0012345678905"},
+        {"CODA", "A1234B", "Codabar:A1234B"},
+        {"POST", "12345", ""},
+        {"ChinaPost Code", "12345678", ""},
+        {"UPCA", "01234567890", "EAN-13:0012345678905"},
         {"UPCA+2", "0123456789012", "EAN-13:0012345678905"},
         {"UPCA+5", "0123456789012345", "EAN-13:0012345678905"},
         {"UPCE", "0123456", "EAN-13:0012345000065"},
         {"UPCE+2", "012345612", "EAN-13:0012345000065"},
         {"UPCE+5", "012345612345", "EAN-13:0012345000065"},
-        {"CPOST", "1234", ""},                    {"MSI", "1234", ""},
-        {"MSIC", "1234", ""},                     {"PLESSEY", "1234", ""},
+        {"CPOST", "1234", ""},
+        {"MSI", "1234", ""},
+        {"MSIC", "1234", ""},
+        {"PLESSEY", "1234", ""},
         {"ITF14", "1234567890123", "I2/5:12345678901231"},
     };
     ASSERT_EQ(std::size(cases), 28u);
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.type);
-        const auto out = RunJob(Page("SIZE 80mm,40mm") +
-                             L(std::string("BARCODE 40,20,\"") + c.type + "\",100,2,0,2,5,\"" + c.content + "\"") +
-                             L("PRINT 1"));
+        const auto out =
+            RunJob(Page("SIZE 80mm,40mm") +
+                   L(std::string("BARCODE 40,20,\"") + c.type + "\",100,2,0,2,5,\"" + c.content + "\"") + L("PRINT 1"));
         EXPECT_EQ(Skipped(out), 0u) << LogText(out);
         const Bitmap label = OnlyPage(out);
         EXPECT_TRUE(AllBlack(label, 40, 20, 2, 100)) << "the first bar starts at 40,20";
@@ -131,11 +140,11 @@ TEST(SimLabel, TheTwentyEightCodeTypesOfTheDemoAreDrawn) {
 
 TEST(SimLabel, BarcodeAndQrRotationsTurnAboutTheAnchor) {
     const struct {
-        const char* command;  // %d stands for the rotation
-        const char* scanned;
+        const char *command;  // %d stands for the rotation
+        const char *scanned;
     } symbols[] = {{"QRCODE 240,240,M,4,A,%d,M2,S3,\"turned\"", "QR-Code:turned"},
                    {"BARCODE 240,240,\"128\",60,0,%d,2,4,\"R90\"", "CODE-128:R90"}};
-    for (const auto& symbol : symbols)
+    for (const auto &symbol : symbols)
         for (int rotation : {0, 90, 180, 270}) {
             SCOPED_TRACE(std::string(symbol.command) + " " + std::to_string(rotation));
             char line[128];
@@ -162,11 +171,11 @@ TEST(SimLabel, ABarcodeWithItsTextTurnsAsOnePicture) {
     for (int readable : {1, 2, 3})
         for (int align : {1, 2, 3}) {
             auto label = [&](int rotation) {
-                return OnlyPage(RunJob(Page("SIZE 60mm,60mm") +
-                                       L("BARCODE 240,240,\"128\",40," + std::to_string(readable) + "," +
-                                         std::to_string(rotation) + ",1,2," + std::to_string(align) +
-                                         ",\"AB12345678\"") +
-                                       L("PRINT 1")));
+                return OnlyPage(
+                    RunJob(Page("SIZE 60mm,60mm") +
+                           L("BARCODE 240,240,\"128\",40," + std::to_string(readable) + "," + std::to_string(rotation) +
+                             ",1,2," + std::to_string(align) + ",\"AB12345678\"") +
+                           L("PRINT 1")));
             };
             const Bitmap flat = label(0);
             ASSERT_GT(flat.CountBlack(), 0);
@@ -188,11 +197,11 @@ TEST(SimLabel, ABarcodeWithItsTextTurnsAsOnePicture) {
 
 TEST(SimLabel, NumberedFontsUseTheirCellSizes) {
     const struct {
-        const char* font;
+        const char *font;
         int w, h;
-    } cases[] = {{"1", 8, 12}, {"2", 12, 20}, {"3", 16, 24}, {"4", 24, 32}, {"5", 32, 48},
+    } cases[] = {{"1", 8, 12},  {"2", 12, 20}, {"3", 16, 24}, {"4", 24, 32},         {"5", 32, 48},
                  {"6", 14, 19}, {"7", 21, 27}, {"8", 14, 25}, {"TSS24.BF2", 12, 24}, {"TST24.BF2", 12, 24}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.font);
         const Bitmap one = Label(Page() + L(std::string("TEXT 20,30,\"") + c.font + "\",0,1,1,\"H\"") + L("PRINT 1"));
         const Bitmap cell = one.Cropped(20, 30, c.w, c.h);
@@ -210,10 +219,10 @@ TEST(SimLabel, NumberedFontsUseTheirCellSizes) {
 TEST(SimLabel, ChineseFontsDrawDoubleByteTextInTwentyFourDotSquares) {
     // GBK C4 E3 BA C3 and Big5 A7 41 A6 6E are both "ni hao".
     const struct {
-        const char* font;
+        const char *font;
         Bytes text;
     } cases[] = {{"TSS24.BF2", B({0xC4, 0xE3, 0xBA, 0xC3})}, {"TST24.BF2", B({0xA7, 0x41, 0xA6, 0x6E})}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.font);
         const Bitmap label = Label(Page() + S(std::string("TEXT 10,10,\"") + c.font + "\",0,1,1,\"") + c.text +
                                    S("H\"\n\r") + L("PRINT 1"));
@@ -231,7 +240,7 @@ TEST(SimLabel, TextRotationTurnsAboutTheAnchor) {
     const struct {
         int rotation, x, y;
     } cases[] = {{90, 100 - 24 + 1, 100}, {180, 100 - 32 + 1, 100 - 24 + 1}, {270, 100, 100 - 32 + 1}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.rotation);
         const Bitmap label =
             Label(Page() + L("TEXT 100,100,\"3\"," + std::to_string(c.rotation) + ",1,1,\"AB\"") + L("PRINT 1"));
@@ -247,12 +256,12 @@ TEST(SimLabel, BitmapModesUseTheLabelPolarity) {
     const Bytes data = B({0x0F, 0xF0});
     const struct {
         int mode;
-        const char* expected;  // the 16 dots after the command, # = black
+        const char *expected;  // the 16 dots after the command, # = black
     } cases[] = {{0, "####........####"}, {1, "########....####"}, {2, "....####....####"}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.mode);
         const auto out = RunJob(Page() + L("BAR 0,0,8,1") + S("BITMAP 0,0,2,1," + std::to_string(c.mode) + ",") + data +
-                             L("") + L("PRINT 1"));
+                                L("") + L("PRINT 1"));
         EXPECT_EQ(Skipped(out), 0u) << LogText(out);
         const Bitmap label = OnlyPage(out);
         std::string row;
@@ -283,7 +292,7 @@ TEST(SimLabel, BitmapFromThePictureComesOutDotForDot) {
 
 TEST(SimLabel, AreasReferenceShiftAndDirection) {
     const struct {
-        const char* name;
+        const char *name;
         Bytes job;
         int x, y, w, h;  // the only black area expected
     } cases[] = {
@@ -295,13 +304,13 @@ TEST(SimLabel, AreasReferenceShiftAndDirection) {
         {"negative x", L("BAR -5,0,10,10"), 0, 0, 5, 10},
         {"DIRECTION 0", L("DIRECTION 0") + L("BAR 0,0,10,20") + L("PRINT 1") + L("DIRECTION 1"), 310, 220, 10, 20},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         velmora::sim::Printer printer(velmora::sim::Settings{}, SharedFonts());
         const auto out = RunJobOn(printer, Page() + c.job + L("PRINT 1"));
         EXPECT_EQ(Skipped(out), 0u) << LogText(out);
         ASSERT_GE(out.pages.size(), 1u);
-        const Bitmap& label = out.pages[0].image;
+        const Bitmap &label = out.pages[0].image;
         EXPECT_TRUE(AllBlack(label, c.x, c.y, c.w, c.h));
         EXPECT_EQ(InkOutside(label, c.x, c.y, c.w, c.h), 0);
     }
@@ -310,8 +319,8 @@ TEST(SimLabel, AreasReferenceShiftAndDirection) {
 TEST(SimLabel, StoredBmpFilesArePlacedByPutbmp) {
     const Bitmap pic = Noise(21, 9, 11);
     const std::string file = Bmp1(pic);
-    const auto out = RunJob(Page() + S("DOWNLOAD \"LOGO.BMP\"," + std::to_string(file.size()) + ",") + S(file) +
-                         L("") + L("PUTBMP 40,50,\"LOGO.BMP\"") + L("PRINT 1"));
+    const auto out = RunJob(Page() + S("DOWNLOAD \"LOGO.BMP\"," + std::to_string(file.size()) + ",") + S(file) + L("") +
+                            L("PUTBMP 40,50,\"LOGO.BMP\"") + L("PRINT 1"));
     EXPECT_EQ(Skipped(out), 0u) << LogText(out);
     const Bitmap label = OnlyPage(out);
     EXPECT_EQ(Differences(label, pic, 40, 50), 0);
@@ -345,11 +354,13 @@ TEST(SimLabel, PrintHandsOutSetsTimesCopiesLabels) {
 
 TEST(SimLabel, SizeUnitsAndThePageKeptBetweenJobs) {
     const struct {
-        const char* size;
+        const char *size;
         int w, h;
-    } cases[] = {{"SIZE 40mm,30mm", 320, 240}, {"SIZE 100 mm, 50 mm", 800, 400}, {"SIZE 2,1", 406, 203},
+    } cases[] = {{"SIZE 40mm,30mm", 320, 240},
+                 {"SIZE 100 mm, 50 mm", 800, 400},
+                 {"SIZE 2,1", 406, 203},
                  {"SIZE 200 dot,100 dot", 200, 100}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.size);
         velmora::sim::Printer printer(velmora::sim::Settings{}, SharedFonts());
         const Bitmap label = OnlyPage(RunJobOn(printer, L(c.size) + L("PRINT 1")));
@@ -361,7 +372,7 @@ TEST(SimLabel, SizeUnitsAndThePageKeptBetweenJobs) {
 }
 
 TEST(SimLabel, StatusQueryIsAnswered) {
-    for (const char* status : {"ready", "paper-out", "cover-open", "ribbon-out,paused"}) {
+    for (const char *status : {"ready", "paper-out", "cover-open", "ribbon-out,paused"}) {
         SCOPED_TRACE(status);
         velmora::sim::Settings s;
         ASSERT_TRUE(velmora::sim::ParseStatus(status, s.status));
@@ -378,9 +389,9 @@ TEST(SimLabel, StatusQueryIsAnswered) {
 
 TEST(SimLabel, UnknownOrFaultyLinesAreLoggedAndTheRestIsDrawn) {
     const auto out = RunJob(Page() + L("FROBNICATE 1,2") + L("BAR 1,2") + L("TEXT 0,0,\"Z9\",0,1,1,\"x\"") +
-                         L("BARCODE 0,0,\"NOPE\",10,0,0,2,2,\"1\"") + L("BARCODE 0,0,\"EAN13\",10,0,0,2,2,\"ABC\"") +
-                         L("QRCODE 0,0,X,4,A,0,\"q\"") + L("TEXT 0,0,\"3\",45,1,1,\"x\"") + L("PUTBMP 0,0,\"NONE.BMP\"") +
-                         S("BITMAP 1,2,x") + L("") + L("BAR 0,0,4,4") + L("PRINT 1"));
+                            L("BARCODE 0,0,\"NOPE\",10,0,0,2,2,\"1\"") + L("BARCODE 0,0,\"EAN13\",10,0,0,2,2,\"ABC\"") +
+                            L("QRCODE 0,0,X,4,A,0,\"q\"") + L("TEXT 0,0,\"3\",45,1,1,\"x\"") +
+                            L("PUTBMP 0,0,\"NONE.BMP\"") + S("BITMAP 1,2,x") + L("") + L("BAR 0,0,4,4") + L("PRINT 1"));
     EXPECT_EQ(Skipped(out), 9u) << LogText(out);
     const Bitmap label = OnlyPage(out);
     EXPECT_TRUE(AllBlack(label, 0, 0, 4, 4));
@@ -402,20 +413,17 @@ TEST(SimLabel, ContentWithQuotesAndLineBreaksStaysInsideItsText) {
 TEST(SimLabelParsing, ArgumentsSplitAtCommasOutsideQuotes) {
     using velmora::sim::SplitTsplArgs;
     const struct {
-        const char* text;
+        const char *text;
         std::vector<std::string> args;
     } cases[] = {
-        {"1,2,3", {"1", "2", "3"}},
-        {" 10 , 20 ,\"a,b\"", {"10", "20", "a,b"}},
-        {"\"x\",\"\"", {"x", ""}},
-        {"\"say \"hi\"\"", {"say \"hi\""}},
-        {"\"a\\[\"]b\"", {"a\"b"}},
-        {"", {}},
+        {"1,2,3", {"1", "2", "3"}}, {" 10 , 20 ,\"a,b\"", {"10", "20", "a,b"}},
+        {"\"x\",\"\"", {"x", ""}},  {"\"say \"hi\"\"", {"say \"hi\""}},
+        {"\"a\\[\"]b\"", {"a\"b"}}, {"", {}},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         std::vector<std::string> got;
-        for (const auto& a : SplitTsplArgs(c.text)) got.push_back(a.text);
+        for (const auto &a : SplitTsplArgs(c.text)) got.push_back(a.text);
         EXPECT_EQ(got, c.args);
     }
 }
@@ -423,7 +431,7 @@ TEST(SimLabelParsing, ArgumentsSplitAtCommasOutsideQuotes) {
 TEST(SimJob, TheLanguageIsToldByHowTheJobStarts) {
     using velmora::sim::Detected;
     const struct {
-        const char* name;
+        const char *name;
         Bytes start;
         bool end;
         Detected expected;
@@ -440,7 +448,7 @@ TEST(SimJob, TheLanguageIsToldByHowTheJobStarts) {
         {"GBK text", B({0xC4, 0xE3}), false, Detected::EscPos},
         {"nothing yet", S(""), false, Detected::Undecided},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(velmora::sim::DetectLanguage(c.start.data(), c.start.size(), c.end), c.expected);
     }
@@ -456,12 +464,12 @@ TEST(SimJob, PiecesOfAnySizeGiveTheSamePictures) {
                 if (pic.Get(k * 8 + bit, y)) byte |= 0x80 >> bit;
             raster.push_back(static_cast<std::uint8_t>(byte));
         }
-    const Bytes receipt = B({0x1B, 0x40}) + S("Line one\n") + B({0xC4, 0xE3, 0x1B, 0x61, 1}) + S("centre\r\n") + raster +
-                          B({0x1D, 0x6B, 0x02}) + S("123456789012") + B({0, 0x1D, 0x6B, 0x61, 0, 2, 3, 0}) + S("abc") +
-                          B({0x1B, 0x76, 0x00, 0x01, 0x02, 0x03, 0x1B, 0x7F});
-    const Bytes label = DemoLabel() + S("BITMAP 0,0,2,2,0,") + B({0x00, 0xFF, 0x0F, 0xF0}) + L("PRINT 1") + S("\x1b!?") +
-                  L("DOWNLOAD \"F\",3,\"xyz\"") + L("FOO 1,2");
-    for (const Bytes* job : {&receipt, &label}) {
+    const Bytes receipt = B({0x1B, 0x40}) + S("Line one\n") + B({0xC4, 0xE3, 0x1B, 0x61, 1}) + S("centre\r\n") +
+                          raster + B({0x1D, 0x6B, 0x02}) + S("123456789012") + B({0, 0x1D, 0x6B, 0x61, 0, 2, 3, 0}) +
+                          S("abc") + B({0x1B, 0x76, 0x00, 0x01, 0x02, 0x03, 0x1B, 0x7F});
+    const Bytes label = DemoLabel() + S("BITMAP 0,0,2,2,0,") + B({0x00, 0xFF, 0x0F, 0xF0}) + L("PRINT 1") +
+                        S("\x1b!?") + L("DOWNLOAD \"F\",3,\"xyz\"") + L("FOO 1,2");
+    for (const Bytes *job : {&receipt, &label}) {
         const auto whole = RunJob(*job);
         ASSERT_FALSE(whole.pages.empty());
         EXPECT_GT(whole.skipped, 0u) << LogText(whole);

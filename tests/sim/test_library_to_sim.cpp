@@ -22,7 +22,7 @@ GrayBmp MakeGrayBmp(int w, int h, unsigned seed) {
     std::mt19937 rng(seed);
     const int stride = (w + 3) / 4 * 4;
     GrayBmp out{std::string(1078 + static_cast<std::size_t>(stride) * h, '\0'), Bitmap(w, h)};
-    std::string& f = out.file;
+    std::string &f = out.file;
     auto put32 = [&](std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i) f[at + i] = static_cast<char>(v >> (8 * i));
     };
@@ -48,7 +48,7 @@ Bytes Composed(velmora::images::Command c) {
     return c.result == 1 ? Bytes(c.bytes.get(), c.bytes.get() + c.size) : Bytes();
 }
 
-Bytes Composed(const velmora::tspl::Command& c) {
+Bytes Composed(const velmora::tspl::Command &c) {
     EXPECT_TRUE(c.ok());
     return S(c.bytes);
 }
@@ -58,13 +58,11 @@ Bytes Composed(const velmora::tspl::Command& c) {
 TEST(SimFromLibrary, RasterColumnAndLogoImagesComeOutAsTheThresholdedPicture) {
     // uniPrintImg1d76, uniPrintImg1b2a, and uniDownLogo followed by
     // uniprintBmpInFlash, composed from the same file.
-    const struct {
-        int w, h;
-    } cases[] = {{203, 100}, {576, 24}, {64, 32}, {10, 8}, {70, 20}};
-    for (const auto& c : cases) {
+    const struct { int w, h; } cases[] = {{203, 100}, {576, 24}, {64, 32}, {10, 8}, {70, 20}};
+    for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         const GrayBmp bmp = MakeGrayBmp(c.w, c.h, static_cast<unsigned>(c.w * 7 + c.h));
-        const Bitmap& pic = bmp.thresholded;
+        const Bitmap &pic = bmp.thresholded;
         velmora::bmp::MemorySource raster_src(bmp.file.data(), bmp.file.size());
         const Bitmap raster = OnlyPage(RunJob(Composed(velmora::images::Raster(raster_src))));
         EXPECT_EQ(raster.Height(), c.h);
@@ -90,10 +88,10 @@ TEST(SimFromLibrary, RasterColumnAndLogoImagesComeOutAsTheThresholdedPicture) {
 TEST(SimFromLibrary, LabelBitmapFromAFileComesOutAtItsPlace) {
     const GrayBmp bmp = MakeGrayBmp(77, 40, 99);
     velmora::bmp::MemorySource src(bmp.file.data(), bmp.file.size());
-    const auto out = RunJob(Composed(velmora::tspl::PageSize(40, 30, 2, 0)) + Composed(velmora::tspl::Clear()) +
-                            Composed(velmora::tspl::PrintParam(3, 12, 1)) +
-                            Composed(velmora::images::LabelBitmap(src, 30, 20, 0)) +
-                            Composed(velmora::tspl::Print(1, 1)));
+    const auto out =
+        RunJob(Composed(velmora::tspl::PageSize(40, 30, 2, 0)) + Composed(velmora::tspl::Clear()) +
+               Composed(velmora::tspl::PrintParam(3, 12, 1)) + Composed(velmora::images::LabelBitmap(src, 30, 20, 0)) +
+               Composed(velmora::tspl::Print(1, 1)));
     EXPECT_EQ(Skipped(out), 0u) << LogText(out);
     const Bitmap label = OnlyPage(out);
     EXPECT_EQ(Differences(label, bmp.thresholded, 30, 20), 0);

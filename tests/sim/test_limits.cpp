@@ -19,16 +19,16 @@ namespace {
 constexpr long long kMiB = 1 << 20;
 
 // `pattern` repeated to `size` bytes.
-Bytes Repeat(const std::string& pattern, std::size_t size) {
+Bytes Repeat(const std::string &pattern, std::size_t size) {
     Bytes b;
     b.reserve(size);
     while (b.size() < size) b.push_back(static_cast<std::uint8_t>(pattern[b.size() % pattern.size()]));
     return b;
 }
 
-void Add(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+void Add(Bytes &to, const Bytes &more) { to.insert(to.end(), more.begin(), more.end()); }
 
-Bytes Page(const std::string& size = "SIZE 40mm,30mm") { return L(size) + L("DIRECTION 1") + L("CLS"); }
+Bytes Page(const std::string &size = "SIZE 40mm,30mm") { return L(size) + L("DIRECTION 1") + L("CLS"); }
 
 }  // namespace
 
@@ -37,7 +37,7 @@ TEST(SimBitmap, MagnifiedTurnedDrawingMatchesScaleThenTurnThenDraw) {
     for (int fx : {1, 3})
         for (int fy : {1, 2})
             for (int q = 0; q < 4; ++q)
-                for (const auto& [x, y] : {std::pair{-5, -3}, {2, 1}, {20, 14}, {-40, 0}, {0, 30}}) {
+                for (const auto &[x, y] : {std::pair{-5, -3}, {2, 1}, {20, 14}, {-40, 0}, {0, 30}}) {
                     SCOPED_TRACE(testing::Message() << fx << "x" << fy << " q" << q << " at " << x << "," << y);
                     Bitmap expected = Noise(24, 16, 3), got = expected;
                     expected.Draw(src.Scaled(fx, fy).Rotated(q), x, y);
@@ -56,7 +56,7 @@ TEST(SimLimits, LabelPagesLeaveTheJobAsTheyArePrinted) {
     HeapMeter heap;
     int pages = 0;
     {
-        Job j(printer, [&](const velmora::sim::Page& page) {
+        Job j(printer, [&](const velmora::sim::Page &page) {
             ++pages;
             EXPECT_EQ(page.image.Width(), 4800);
             EXPECT_EQ(page.image.Height(), 4800);
@@ -89,7 +89,7 @@ TEST(SimLimits, DownloadedFilesAndProgramsAreCappedAcrossJobs) {
     const Bytes megabyte = Repeat("x", kMiB);
     auto total = [&] {
         std::size_t bytes = 0;
-        for (const auto& [name, data] : printer.memory.files) bytes += name.size() + data.size();
+        for (const auto &[name, data] : printer.memory.files) bytes += name.size() + data.size();
         return bytes;
     };
     int refused = 0;
@@ -156,13 +156,13 @@ TEST(SimLimits, ACommandTooLargeIsSkippedByItsDeclaredLength) {
     Settings s;
     s.max_command_bytes = 64 * 1024;
     const struct {
-        const char* name;
+        const char *name;
         Bytes command;
         std::size_t data;     // declared data length
         std::string pattern;  // the data: commands, were it read as such
         Bytes after;
-        std::size_t pages;    // printed by the job
-        const char* logged;
+        std::size_t pages;  // printed by the job
+        const char *logged;
     } cases[] = {
         {"GS v 0", B({0x1D, 0x76, 0x30, 0, 0, 1, 0, 4}), 256 * 1024, "X\n", S("after\n"), 1,
          "0 skip GS v 0 0: 262152 bytes, more than the printer takes (65536): skipped"},
@@ -173,7 +173,7 @@ TEST(SimLimits, ACommandTooLargeIsSkippedByItsDeclaredLength) {
         {"DOWNLOAD", S("DOWNLOAD \"F.TXT\",262144,"), 256 * 1024, "PRINT 1\r\n", Page() + L("PRINT 1"), 1,
          "0 skip DOWNLOAD \"F.TXT\",262144: larger than the printer's file memory"},
     };
-    for (const auto& c : cases)
+    for (const auto &c : cases)
         for (std::size_t piece : {std::size_t{0}, std::size_t{4096}}) {
             SCOPED_TRACE(testing::Message() << c.name << ", pieces of " << piece);
             Printer printer(s, SharedFonts());
@@ -193,9 +193,9 @@ TEST(SimLimits, ACommandWhoseEndCannotBeToldEndsTheJob) {
     Settings s;
     s.max_command_bytes = 64 * 1024;
     const struct {
-        const char* name;
+        const char *name;
         Bytes job;
-        const char* logged;
+        const char *logged;
     } cases[] = {
         // No declared length and no end within the limit (arriving in
         // pieces: the printer waits for the rest).
@@ -205,7 +205,7 @@ TEST(SimLimits, ACommandWhoseEndCannotBeToldEndsTheJob) {
         {"negative BITMAP", Page() + S("BITMAP 0,0,-2,4,0,") + Repeat("PRINT 1\r\n", 4096),
          "skip BITMAP 0,0,-2,4,0,: bad picture size, no telling where its data ends: the rest of the job is not read"},
     };
-    for (const auto& c : cases)
+    for (const auto &c : cases)
         for (std::size_t piece : {std::size_t{1000}, std::size_t{4096}}) {
             SCOPED_TRACE(testing::Message() << c.name << ", pieces of " << piece);
             const auto out = RunJob(c.job + L("PRINT 1"), s, piece);
@@ -262,10 +262,10 @@ TEST(SimLimits, TextCutByTheLabelEdgeIsThePartOfTheWholeText) {
     // The same TEXT on a small label and, moved into the middle, on a
     // large one: the small label shows exactly its part of the large one.
     const int W = 100, H = 80, at = 300;
-    for (const char* font : {"\"3\",%d,3,2", "\"0\",%d,14,14"})
+    for (const char *font : {"\"3\",%d,3,2", "\"0\",%d,14,14"})
         for (int rotation : {0, 90, 180, 270})
             for (int align : {1, 2, 3})
-                for (const auto& pos : {std::pair{-50, -20}, {30, 40}, {90, 70}, {150, 60}}) {
+                for (const auto &pos : {std::pair{-50, -20}, {30, 40}, {90, 70}, {150, 60}}) {
                     const int x = pos.first, y = pos.second;
                     char f[32];
                     std::snprintf(f, sizeof f, font, rotation);

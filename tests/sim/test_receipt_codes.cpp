@@ -8,15 +8,15 @@ namespace {
 // Centred (so the symbol has its quiet zone), 80 dots high, module 2.
 const Bytes kBarcodeSetup = B({0x1B, 0x61, 0x01, 0x1D, 0x68, 80, 0x1D, 0x77, 2});
 
-Bytes Nul(int m, const std::string& data) { return B({0x1D, 0x6B, m}) + S(data) + B({0}); }
-Bytes Counted(int m, const Bytes& data) { return B({0x1D, 0x6B, m, static_cast<int>(data.size())}) + data; }
+Bytes Nul(int m, const std::string &data) { return B({0x1D, 0x6B, m}) + S(data) + B({0}); }
+Bytes Counted(int m, const Bytes &data) { return B({0x1D, 0x6B, m, static_cast<int>(data.size())}) + data; }
 }  // namespace
 
 TEST(SimReceiptCodes, BarcodesAndQrCodesScanBack) {
     const struct {
-        const char* name;
+        const char *name;
         Bytes command;
-        const char* scanned;
+        const char *scanned;
     } cases[] = {
         {"UPC-A", Nul(0, "01234567890"), "EAN-13:0012345678905"},
         {"UPC-E", Nul(1, "0123456"), "EAN-13:0012345000065"},
@@ -32,7 +32,7 @@ TEST(SimReceiptCodes, BarcodesAndQrCodesScanBack) {
         {"QR, 00-ended", B({0x1D, 0x6B, 0x20, 0, 2}) + S("hello receipt") + B({0}), "QR-Code:hello receipt"},
         {"QR, counted", B({0x1D, 0x6B, 0x61, 3, 2, 2, 0}) + S("AB"), "QR-Code:AB"},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const auto out = RunJob(kBarcodeSetup + c.command + S("\n"));
         EXPECT_EQ(Skipped(out), 0u) << LogText(out);
@@ -45,8 +45,7 @@ TEST(SimReceiptCodes, BarcodesAndQrCodesScanBack) {
 TEST(SimReceiptCodes, HeightModuleWidthAndTextPositionShapeTheBarcode) {
     const std::string data = "123456789012";  // EAN-13: 95 modules
     for (int module : {1, 2, 3, 4}) {
-        const Bitmap paper =
-            OnlyPage(RunJob(B({0x1D, 0x68, 50, 0x1D, 0x77, module, 0x1D, 0x48, 0}) + Nul(2, data)));
+        const Bitmap paper = OnlyPage(RunJob(B({0x1D, 0x68, 50, 0x1D, 0x77, module, 0x1D, 0x48, 0}) + Nul(2, data)));
         const Box box = InkBox(paper);
         EXPECT_EQ(box.x1 - box.x0 + 1, 95 * module);
         EXPECT_EQ(box.y1 - box.y0 + 1, 50);
@@ -56,7 +55,7 @@ TEST(SimReceiptCodes, HeightModuleWidthAndTextPositionShapeTheBarcode) {
         int position;
         bool above, below;
     } cases[] = {{0, false, false}, {1, true, false}, {2, false, true}, {3, true, true}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.position);
         const Bitmap paper =
             OnlyPage(RunJob(B({0x1D, 0x68, 50, 0x1D, 0x77, 2, 0x1D, 0x48, c.position}) + Nul(2, data)));
@@ -80,7 +79,7 @@ TEST(SimReceiptCodes, QrModuleSizeScalesTheSymbol) {
 
 TEST(SimReceiptCodes, StatusRequestsAreAnsweredWithTheConfiguredCondition) {
     const struct {
-        const char* status;
+        const char *status;
         int esc_v, dle_eot_4;
     } cases[] = {{"ready", 0x00, 0x12},
                  {"paper-out", 0x0C, 0x72},
@@ -88,7 +87,7 @@ TEST(SimReceiptCodes, StatusRequestsAreAnsweredWithTheConfiguredCondition) {
                  {"cover-open", 0x10, 0x12},
                  {"paper-out,cover-open", 0x1C, 0x72},
                  {"0x5A", 0x5A, 0x5A}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.status);
         velmora::sim::Settings s;
         ASSERT_TRUE(velmora::sim::ParseStatus(c.status, s.status));
@@ -103,7 +102,7 @@ TEST(SimReceiptCodes, StatusRequestsAreAnsweredWithTheConfiguredCondition) {
 
 TEST(SimReceiptRobustness, UnknownAndFaultyCommandsAreLoggedAndSkipped) {
     const struct {
-        const char* name;
+        const char *name;
         Bytes bytes;
     } cases[] = {
         {"unknown ESC", B({0x1B, 0x7F})},
@@ -118,7 +117,7 @@ TEST(SimReceiptRobustness, UnknownAndFaultyCommandsAreLoggedAndSkipped) {
         {"alignment 7", B({0x1B, 0x61, 0x07})},
         {"position beyond the paper", B({0x1B, 0x24, 0xFF, 0x0F})},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const auto out = RunJob(c.bytes + S("\nH\n"));
         EXPECT_GE(Skipped(out), 1u) << LogText(out);
@@ -153,7 +152,7 @@ TEST(SimReceiptRobustness, RandomBytesNeverBreakTheInterpreters) {
     std::mt19937 rng(1234);
     for (int round = 0; round < 12; ++round) {
         Bytes junk(1000 + rng() % 3000);
-        for (auto& b : junk) b = static_cast<std::uint8_t>(rng() % 4 ? rng() : "\x1b\x1d\x1c\n"[rng() % 4]);
+        for (auto &b : junk) b = static_cast<std::uint8_t>(rng() % 4 ? rng() : "\x1b\x1d\x1c\n"[rng() % 4]);
         velmora::sim::Settings s;
         s.language = round % 2 ? velmora::sim::Language::EscPos : velmora::sim::Language::Tspl;
         const auto out = RunJob(junk, s, 1 + rng() % 64);

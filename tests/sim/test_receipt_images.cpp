@@ -8,7 +8,7 @@ using namespace simtest;
 namespace {
 
 // GS v 0: rows top first, ceil(w/8) bytes each, leftmost dot in bit 7.
-Bytes RasterCommand(const Bitmap& pic, int mode = 0) {
+Bytes RasterCommand(const Bitmap &pic, int mode = 0) {
     const int row_bytes = (pic.Width() + 7) / 8, h = pic.Height();
     Bytes b = B({0x1D, 0x76, 0x30, mode, row_bytes & 0xFF, row_bytes >> 8, h & 0xFF, h >> 8});
     for (int y = 0; y < h; ++y)
@@ -23,7 +23,7 @@ Bytes RasterCommand(const Bitmap& pic, int mode = 0) {
 
 // ESC * 33 and CR: one 24-dot band, 3 bytes a column, top byte first; a
 // picture lower than 24 rows sits on the bottom edge of the band.
-Bytes ColumnCommand(const Bitmap& pic) {
+Bytes ColumnCommand(const Bitmap &pic) {
     const int w = pic.Width(), top = 24 - pic.Height();
     Bytes b = B({0x1B, 0x2A, 0x21, w & 0xFF, w >> 8});
     for (int x = 0; x < w; ++x)
@@ -38,7 +38,7 @@ Bytes ColumnCommand(const Bitmap& pic) {
 }
 
 // GS * x y: the first (w/8)*8 columns, each (h/8) bytes from the top.
-Bytes DownloadCommand(const Bitmap& pic) {
+Bytes DownloadCommand(const Bitmap &pic) {
     const int x = pic.Width() / 8, y = pic.Height() / 8;
     Bytes b = B({0x1D, 0x2A, x & 0xFF, y & 0xFF});
     for (int col = 0; col < x * 8; ++col)
@@ -59,7 +59,7 @@ TEST(SimReceiptImage, RasterImageComesOutDotForDot) {
     struct Case {
         int w, h, paper;
     } cases[] = {{384, 100, 576}, {203, 37, 576}, {10, 3, 384}, {576, 300, 576}, {384, 24, 384}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         velmora::sim::Settings s;
         s.receipt_width = c.paper;
@@ -79,7 +79,7 @@ TEST(SimReceiptImage, RasterModesMagnifyEveryDot) {
     const struct {
         int mode, fx, fy;
     } cases[] = {{0, 1, 1}, {1, 2, 1}, {2, 1, 2}, {3, 2, 2}, {0x31, 2, 1}, {0x33, 2, 2}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.mode);
         const Bitmap paper = OnlyPage(RunJob(RasterCommand(pic, c.mode)));
         const Bitmap big = pic.Scaled(c.fx, c.fy);
@@ -91,10 +91,8 @@ TEST(SimReceiptImage, RasterModesMagnifyEveryDot) {
 TEST(SimReceiptImage, ColumnImageComesOutDotForDot) {
     // Full paper width, an odd width, and a picture of 8 rows that prints
     // in the bottom 8 dots of the band.
-    const struct {
-        int w, h;
-    } cases[] = {{576, 24}, {203, 24}, {50, 8}, {1, 20}};
-    for (const auto& c : cases) {
+    const struct { int w, h; } cases[] = {{576, 24}, {203, 24}, {50, 8}, {1, 20}};
+    for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         const Bitmap pic = Noise(c.w, c.h, c.w + 1000 * c.h);
         const auto out = RunJob(ColumnCommand(pic));
@@ -111,10 +109,8 @@ TEST(SimReceiptImage, DownloadedImagePrintsDotForDotAndStaysInThePrinter) {
     velmora::sim::Printer printer(velmora::sim::Settings{}, SharedFonts());
     // 70 x 20 keeps 64 x 16: the right 6 columns and the bottom 4 rows are
     // not part of the download.
-    const struct {
-        int w, h;
-    } cases[] = {{64, 32}, {70, 20}, {8, 8}};
-    for (const auto& c : cases) {
+    const struct { int w, h; } cases[] = {{64, 32}, {70, 20}, {8, 8}};
+    for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         const Bitmap pic = Noise(c.w, c.h, c.w * c.h);
         const Bitmap sent = pic.Cropped(0, 0, c.w / 8 * 8, c.h / 8 * 8);

@@ -7,7 +7,7 @@ using namespace simtest;
 namespace {
 constexpr int W = 12, H = 24;  // font A cell
 
-Bitmap Paper(const Bytes& job, velmora::sim::Settings s = {}) { return OnlyPage(RunJob(job, s)); }
+Bitmap Paper(const Bytes &job, velmora::sim::Settings s = {}) { return OnlyPage(RunJob(job, s)); }
 
 // The 12 x 24 cell of "H" printed plainly at the top left.
 Bitmap PlainH() { return Paper(S("H\n")).Cropped(0, 0, W, H); }
@@ -26,7 +26,7 @@ TEST(SimReceiptText, PlainTextUsesTwelveByTwentyFourCellsAndThirtyDotLines) {
 TEST(SimReceiptText, MagnificationsScaleTheCell) {
     const Bitmap h = PlainH();
     const struct {
-        const char* name;
+        const char *name;
         Bytes prefix;
         int fx, fy;
     } cases[] = {
@@ -38,7 +38,7 @@ TEST(SimReceiptText, MagnificationsScaleTheCell) {
         {"ESC ! both", B({0x1B, 0x21, 0x30}), 2, 2},
         {"ESC X 8 8", B({0x1B, 0x58, 8, 8}), 8, 8},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const Bitmap paper = Paper(c.prefix + S("H\n"));
         const Bitmap big = h.Scaled(c.fx, c.fy);
@@ -95,7 +95,7 @@ TEST(SimReceiptText, ReversePrintingTurnsTheWholeLine) {
 TEST(SimReceiptText, PositionsAlignmentIndentsTabsAndSpacing) {
     const Bitmap h = PlainH();
     const struct {
-        const char* name;
+        const char *name;
         Bytes job;
         int x, y;
     } cases[] = {
@@ -114,7 +114,7 @@ TEST(SimReceiptText, PositionsAlignmentIndentsTabsAndSpacing) {
         {"CR LF is one line", S("x\r\nH\n"), 0, 30},
         {"ESC @ resets modes", B({0x1B, 0x58, 3, 3, 0x1B, 0x40}) + S("H\n"), 0, 0},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const auto out = RunJob(c.job);
         const Bitmap paper = OnlyPage(out);

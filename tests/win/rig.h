@@ -37,7 +37,8 @@ inline std::string TestData(const std::string &name) { return WinPath(std::strin
 
 inline Bytes ReadFileBytes(const std::string &path) {
     Bytes out;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE h =
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return out;
     std::uint8_t buf[65536];
     DWORD n = 0;
@@ -46,7 +47,8 @@ inline Bytes ReadFileBytes(const std::string &path) {
     return out;
 }
 inline void Truncate(const std::string &path) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, 0, nullptr);
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, 0,
+                           nullptr);
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
 }
 
@@ -54,8 +56,9 @@ inline void Truncate(const std::string &path) {
 // (win64), each backed by a file.  The constructor empties the file, since
 // every open writes from offset 0.
 struct Lpt {
-    explicit Lpt(int k = 1) : name("LPT" + std::to_string(VELMORA_PORT_BASE + k)),
-                              file(RigFile("lpt" + std::to_string(VELMORA_PORT_BASE + k) + ".out")) {
+    explicit Lpt(int k = 1)
+        : name("LPT" + std::to_string(VELMORA_PORT_BASE + k)),
+          file(RigFile("lpt" + std::to_string(VELMORA_PORT_BASE + k) + ".out")) {
         Truncate(file);
     }
     Bytes Received() const { return ReadFileBytes(file); }
@@ -82,8 +85,9 @@ Sent OnLpt(Call call) {
 // Slot k (1..4) of this build's COM ports: COMx1..COMx4, ptys whose far end
 // the hub logs; COMx3 never answers, the others answer 1B 76 with 12.
 struct Com {
-    explicit Com(int k = 1) : name("COM" + std::to_string(VELMORA_PORT_BASE + k)),
-                              log(RigFile("com" + std::to_string(VELMORA_PORT_BASE + k) + ".in")) {
+    explicit Com(int k = 1)
+        : name("COM" + std::to_string(VELMORA_PORT_BASE + k)),
+          log(RigFile("com" + std::to_string(VELMORA_PORT_BASE + k) + ".in")) {
         Truncate(log);
     }
     // Waits (up to 5 s) until at least `n` bytes have arrived.

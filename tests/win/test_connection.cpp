@@ -100,7 +100,7 @@ TEST(Write, PeerThatReadsLateGetsEveryByte) {
 TEST(Write, ArgumentsAndHandles) {
     EXPECT_EQ(uniWrite(-1, "x", 1), -1);
     EXPECT_EQ(uniWrite(-5, "x", 1), -1);
-    EXPECT_EQ(uniWrite(-1, "x", -1), -4);      // argument test before the handle test
+    EXPECT_EQ(uniWrite(-1, "x", -1), -4);  // argument test before the handle test
     EXPECT_EQ(uniWrite(-1, nullptr, 3), -4);
     EXPECT_EQ(uniWrite(0x7ffffff0, "x", 1), -1);  // neither an open handle nor a socket
 }
@@ -108,8 +108,8 @@ TEST(Write, ArgumentsAndHandles) {
 TEST(ReadClose, NegativeHandlesMakeNoSystemCall) {
     unsigned char b = 0;
     EXPECT_EQ(uniRead(-1, &b, 1), 0);
-    EXPECT_EQ(uniRead(-2, &b, 1), 0);   // -2 is the current thread's pseudo-handle
-    EXPECT_EQ(uniClose(-1), 0);          // -1 is the current process's pseudo-handle
+    EXPECT_EQ(uniRead(-2, &b, 1), 0);  // -2 is the current thread's pseudo-handle
+    EXPECT_EQ(uniClose(-1), 0);        // -1 is the current process's pseudo-handle
     EXPECT_EQ(uniClose(-2), 0);
     EXPECT_EQ(uniClose(0x7ffffff0), 0);  // neither kind of close accepts it
 }

@@ -6,7 +6,6 @@
 // width give the raster command's bytes.
 #include <gtest/gtest.h>
 
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -75,8 +74,8 @@ TEST(PictureWic, EveryFixtureGivesItsPicture) {
                 }
                 if (d > worst) worst = d;
             }
-        EXPECT_EQ(wrong, 0) << "pixels off, the first at " << first % c.width << "," << first / c.width
-                            << ", by up to " << worst;
+        EXPECT_EQ(wrong, 0) << "pixels off, the first at " << first % c.width << "," << first / c.width << ", by up to "
+                            << worst;
     }
 }
 
@@ -102,8 +101,14 @@ TEST(PictureWic, HugeClaimsRefusedFromTheHeader) {
         int result;
     };
     const Refusal refusals[] = {
-        {"huge.png", -7}, {"huge.jpg", -7}, {"huge.gif", -7}, {"huge.bmp", -7},
-        {"held_interlaced.png", -7}, {"held_progressive.jpg", -7}, {"held_interlaced.gif", -7}, {"held_rle.bmp", -7},
+        {"huge.png", -7},
+        {"huge.jpg", -7},
+        {"huge.gif", -7},
+        {"huge.bmp", -7},
+        {"held_interlaced.png", -7},
+        {"held_progressive.jpg", -7},
+        {"held_interlaced.gif", -7},
+        {"held_rle.bmp", -7},
         {"missing.png", -3},
     };
     for (const Refusal &r : refusals) {
@@ -154,8 +159,8 @@ TEST(PictureWic, JpegForANarrowTarget) {
 // Bitmap files at their own width with the threshold: the raster command's
 // bytes, as on every system.
 TEST(PictureWic, BitmapsAtTheirOwnWidthAsTheRasterCommand) {
-    const char *files[] = {"pat_1bit.bmp", "pat_8colour.bmp", "pat_16_565_v5.bmp", "pat_24.bmp", "pat_32.bmp",
-                           "pat_24_topdown.bmp"};
+    const char *files[] = {"pat_1bit.bmp", "pat_8colour.bmp", "pat_16_565_v5.bmp",
+                           "pat_24.bmp",   "pat_32.bmp",      "pat_24_topdown.bmp"};
     for (const char *name : files) {
         const std::string path = rig::TestData(name);
         velmora::bmp::FileSource src(path.c_str());

@@ -75,7 +75,8 @@ TEST(Receipt, ArgumentTestsComeBeforeTheHandle) {
 // nothing is sent; the rest goes out exactly.
 TEST(Receipt, BarcodeDataNeverBecomesCommands) {
     for (const auto &c : cases::kBarcodes) {
-        const rig::Sent s = rig::OnLpt([&](int h) { return PrintBarCode(h, c.counted, c.symbology, c.length, c.data); });
+        const rig::Sent s =
+            rig::OnLpt([&](int h) { return PrintBarCode(h, c.counted, c.symbology, c.length, c.data); });
         EXPECT_EQ(s.result, c.refused ? VELMORA_ERR_ARGUMENT : 1) << c.what;
         EXPECT_EQ(s.bytes, Bytes(c.sent.begin(), c.sent.end())) << c.what;
         EXPECT_EQ(PrintBarCode(-1, c.counted, c.symbology, c.length, c.data),

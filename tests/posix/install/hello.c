@@ -23,8 +23,10 @@ int main(void) {
     expect("SetAlignment(-1)", SetAlignment(-1, 1), VELMORA_ERR_NOT_CONNECTED);
     expect("uniInitNetSev", uniInitNetSev(), 1);
     text = GetError(VELMORA_ERR_ARGUMENT);
-    expect("GetError(-4)", text != NULL &&
-                               strcmp(text, "\xb2\xce\xca\xfd\xb4\xed\xce\xf3\xbb\xf2\xb3\xac\xb3\xf6\xc8\xa1\xd6\xb5\xb7\xb6\xce\xa7") == 0,
+    expect("GetError(-4)",
+           text != NULL &&
+               strcmp(text,
+                      "\xb2\xce\xca\xfd\xb4\xed\xce\xf3\xbb\xf2\xb3\xac\xb3\xf6\xc8\xa1\xd6\xb5\xb7\xb6\xce\xa7") == 0,
            1);
     expect("uniFreeError", uniFreeError(text), 1);
     if (failures == 0) printf("velmora ok\n");

@@ -55,7 +55,8 @@ public:
         for (const Device &d : devices_) {
             if (d.key) rig::Truncate(Out(d));
             const std::string instance = std::string("USB\\") + d.hardwareId + "\\" + d.instance;
-            const std::string fields = std::string("USB#") + d.hardwareId + "#" + d.instance + "#" + cases::kUsbPrintClass;
+            const std::string fields =
+                std::string("USB#") + d.hardwareId + "#" + d.instance + "#" + cases::kUsbPrintClass;
             HKEY device = CreateKey(std::string(kEnumKey) + "\\" + d.hardwareId + "\\" + d.instance);
             ok_ = ok_ && device && SetString(device, "ClassGUID", cases::kUsbPrintClass);
             if (device) RegCloseKey(device);
@@ -109,9 +110,7 @@ TEST_P(UsbOpen, ReachesTheRightDevice) {
         EXPECT_NE(uniClose(h), 0);
         for (const Device &d : c.listed) {
             if (!d.key) continue;
-            Bytes want = std::string(d.key) == open.device->key
-                             ? B({'u', 's', 'b', '\n', 0x1B, 0x2E, 0x01})
-                             : Bytes{};
+            Bytes want = std::string(d.key) == open.device->key ? B({'u', 's', 'b', '\n', 0x1B, 0x2E, 0x01}) : Bytes{};
             EXPECT_EQ(rig::ReadFileBytes(Out(d)), want) << "device " << d.instance;
         }
     }
