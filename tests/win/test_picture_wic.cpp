@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../data/picture_capture.h"
 #include "../data/pictures.h"
 #include "bmp.h"
 #include "images.h"
@@ -25,29 +26,8 @@ namespace {
 
 std::string Picture(const std::string &name) { return rig::TestData("pictures/" + name); }
 
-struct Capture final : pic::RowSink {
-    pic::SourceInfo info;
-    std::vector<Bytes> rows;
-    int begins = 0;
-    int Begin(const pic::SourceInfo &i) override {
-        ++begins;
-        info = i;
-        return 1;
-    }
-    int Rows(const std::uint8_t *p, std::ptrdiff_t stride, int count) override {
-        for (int k = 0; k < count; ++k) {
-            Bytes levels(static_cast<std::size_t>(info.width));
-            pic::RowLevels(info.format, p + k * stride, levels.size(), levels.data());
-            rows.push_back(std::move(levels));
-        }
-        return 1;
-    }
-};
-
-int ExpectedLevel(const pictures::Case &c, int x, int y) {
-    const pictures::Rgba v = pictures::Expected(c, x, y);
-    return pic::Level(pic::OnWhite(v.r, v.a), pic::OnWhite(v.g, v.a), pic::OnWhite(v.b, v.a));
-}
+using pictures::Capture;
+using pictures::ExpectedLevel;
 
 TEST(PictureWic, EveryFixtureGivesItsPicture) {
     for (const pictures::Case &c : pictures::kCases) {
