@@ -1,9 +1,9 @@
 // No exception crosses an export: every command export, with any one of
 // its allocations failing, returns its usual result or
 // VELMORA_ERR_NO_MEMORY, and in that case writes nothing.  Allocations are
-// made to fail by replacing the global allocator in this test program; it
-// fails the allocation that `gFailAt` counts down to (never one of the
-// recording transport's own).
+// made to fail by replacing the global allocator in this test program
+// (tests/common/failing_allocator.h), never one of the recording
+// transport's own.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,46 +12,22 @@
 #include <vector>
 
 #include "../cases/images.h"
+#include "../common/failing_allocator.h"
 #include "../cases/label.h"
 #include "../cases/receipt.h"
 #include "export_checks.h"
 
 namespace {
 
-thread_local long gFailAt = -1;     // allocations left before one fails; negative: none fails
-thread_local bool gFailed = false;  // whether the armed failure happened
-
-void *Allocate(std::size_t size) {
-    if (gFailAt >= 0 && recording::tInsideTransport == 0 && gFailAt-- == 0) {
-        gFailed = true;
-        throw std::bad_alloc();
-    }
-    if (void *p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-void *operator new(std::size_t size) { return Allocate(size); }
-void *operator new[](std::size_t size) { return Allocate(size); }
-void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
-    try {
-        return Allocate(size);
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
-}
-void *operator new[](std::size_t size, const std::nothrow_t &tag) noexcept { return operator new(size, tag); }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
-void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
-void operator delete[](void *p, const std::nothrow_t &) noexcept { std::free(p); }
-
-namespace {
-
 using cases::Bytes;
+
+bool OutsideTheTransport() { return recording::tInsideTransport == 0; }
+
+// Fails the n-th allocation made while it lives, counting none of the
+// recording transport's own.
+struct FailExportAllocation : failing_allocator::FailAllocation {
+    explicit FailExportAllocation(long n) : FailAllocation(n) { failing_allocator::counts = OutsideTheTransport; }
+};
 
 // Runs `call` with its n-th allocation failing, for n = 0, 1, ... until a
 // run makes no allocation fail; `check` sees each failed run's result and
@@ -61,11 +37,12 @@ int EachAllocationFailing(Call call, Check check) {
     for (long n = 0;; ++n) {
         recording::Recording r;
         const int h = r->AddDevice();
-        gFailed = false;
-        gFailAt = n;
-        const int result = call(h);
-        gFailAt = -1;
-        if (!gFailed) return static_cast<int>(n);
+        int result;
+        {
+            FailExportAllocation failing(n);
+            result = call(h);
+        }
+        if (!failing_allocator::failed) return static_cast<int>(n);
         check(result, r->Writes(h));
     }
 }
@@ -111,11 +88,12 @@ TEST(Boundary, UsbListOutOfMemory) {
     for (auto open : {+[] { return uniOpenUsb(); }, +[] { return uniOpenUsbEx(0); },
                       +[] { return uniOpenUsbByVidPid(0x0483, 0x5720); }}) {
         const std::size_t opens = r->Opens().size();
-        gFailed = false;
-        gFailAt = 0;
-        const int result = open();
-        gFailAt = -1;
-        EXPECT_TRUE(gFailed);
+        int result;
+        {
+            FailExportAllocation failing(0);
+            result = open();
+        }
+        EXPECT_TRUE(failing_allocator::failed);
         EXPECT_EQ(result, VELMORA_ERR_NO_MEMORY);
         EXPECT_EQ(r->Opens().size(), opens);
         EXPECT_GE(open(), 0);  // with memory, the same open works

@@ -1,7 +1,7 @@
 // The export boundary: whatever a body throws becomes a result code, and a
 // failed allocation inside a real composition becomes -7.  Allocation
 // failures are injected by replacing the global allocator in this test
-// program: it fails the allocation that `gFailAt` counts down to.
+// program (tests/common/failing_allocator.h).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,46 +9,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "../common/failing_allocator.h"
 #include "boundary.h"
 #include "errors.h"
 #include "escpos.h"
 #include "tspl.h"
 
-namespace {
-
-// Allocations left before one fails; negative: none fails.
-thread_local long gFailAt = -1;
-
-void *Allocate(std::size_t size) {
-    if (gFailAt >= 0 && gFailAt-- == 0) throw std::bad_alloc();
-    if (void *p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-
-// Fails the `n`th allocation (0: the first) made while it lives.
-struct FailAllocation {
-    explicit FailAllocation(long n) { gFailAt = n; }
-    ~FailAllocation() { gFailAt = -1; }
-};
-
-}  // namespace
-
-void *operator new(std::size_t size) { return Allocate(size); }
-void *operator new[](std::size_t size) { return Allocate(size); }
-void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
-    try {
-        return Allocate(size);
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
-}
-void *operator new[](std::size_t size, const std::nothrow_t &tag) noexcept { return operator new(size, tag); }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
-void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
-void operator delete[](void *p, const std::nothrow_t &) noexcept { std::free(p); }
+using failing_allocator::FailAllocation;
 
 namespace esc = velmora::escpos;
 using velmora::GuardCode;
