@@ -136,6 +136,10 @@ CheckedBytes PrintQRcode(int counted, int p, int q, int length, const char *data
 }
 
 Frame ReadStatusRequest() { return Make({0x1B, 0x76}); }
+Frame RasterHead(std::size_t rowBytes, std::size_t rows) {
+    return Make({0x1D, 0x76, 0x30, 0x00, static_cast<std::uint8_t>(rowBytes), static_cast<std::uint8_t>(rowBytes >> 8),
+                 static_cast<std::uint8_t>(rows), static_cast<std::uint8_t>(rows >> 8)});
+}
 Frame FactoryReset() { return Make({0x1B, 0x40}); }
 Frame NextLabel() { return Make({0x1B, 0x69}); }
 Frame LabelBackFeed(int distance) { return Make({0x12, 0x21, Low(distance), High(distance)}); }

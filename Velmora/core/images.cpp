@@ -5,6 +5,7 @@
 #include <string>
 
 #include "errors.h"
+#include "escpos.h"
 #include "tspl.h"
 
 namespace velmora::images {
@@ -192,15 +193,9 @@ Command Compose(bmp::Source &src, Layout layout, int x, int y, int mode, const O
 
     switch (layout) {
     case Layout::kRaster: {
-        const std::uint8_t frame[8] = {0x1D,
-                                       0x76,
-                                       0x30,
-                                       0x00,
-                                       static_cast<std::uint8_t>(rowBytes),
-                                       static_cast<std::uint8_t>(rowBytes >> 8),
-                                       static_cast<std::uint8_t>(rows),
-                                       static_cast<std::uint8_t>(rows >> 8)};
-        std::memcpy(out, frame, 8);
+        const escpos::Frame head =
+            escpos::RasterHead(static_cast<std::size_t>(rowBytes), static_cast<std::size_t>(rows));
+        std::memcpy(out, head.data(), head.size);
         break;
     }
     case Layout::kBand: {
@@ -243,15 +238,8 @@ Command RasterFromLevels(int width, int height, const void *levels, const Option
     cmd.bytes.reset(Allocate(cmd.size));
     if (!cmd.bytes) return Refuse(kNoMemory);
     std::uint8_t *out = cmd.bytes.get();
-    const std::uint8_t frame[8] = {0x1D,
-                                   0x76,
-                                   0x30,
-                                   0x00,
-                                   static_cast<std::uint8_t>(rowBytes),
-                                   static_cast<std::uint8_t>(rowBytes >> 8),
-                                   static_cast<std::uint8_t>(rows),
-                                   static_cast<std::uint8_t>(rows >> 8)};
-    std::memcpy(out, frame, 8);
+    const escpos::Frame head = escpos::RasterHead(rowBytes, rows);
+    std::memcpy(out, head.data(), head.size);
 
     mono::RowPacker packer = mono::RowPacker::Level8(w);
     if (opt.isa) packer.UseIsa(*opt.isa);

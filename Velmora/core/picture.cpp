@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "escpos.h"
 #include "mono.h"
 #include "picture_decode.h"
 #include "picture_scale.h"
@@ -400,16 +401,9 @@ void Composer::FlushGroup() {
         if (job_.layout != Layout::kMono && rowsOut_ % plan_.bandRows == 0) {
             const int rows = plan_.height - rowsOut_ < plan_.bandRows ? plan_.height - rowsOut_ : plan_.bandRows;
             std::string label;
-            const std::uint8_t raster[8] = {0x1D,
-                                            0x76,
-                                            0x30,
-                                            0x00,
-                                            static_cast<std::uint8_t>(rb),
-                                            static_cast<std::uint8_t>(rb >> 8),
-                                            static_cast<std::uint8_t>(rows),
-                                            static_cast<std::uint8_t>(rows >> 8)};
-            const std::uint8_t *head = raster;
-            std::size_t n = sizeof raster;
+            const escpos::Frame raster = escpos::RasterHead(rb, static_cast<std::size_t>(rows));
+            const std::uint8_t *head = raster.data();
+            std::size_t n = raster.size;
             if (job_.layout == Layout::kLabel) {
                 try {
                     label = tspl::BitmapHead(job_.x, job_.y + rowsOut_, static_cast<int>(rb), rows, job_.mode);
