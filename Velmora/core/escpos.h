@@ -107,13 +107,14 @@ constexpr std::size_t kMaxCountedQRcode = 0xFFFF;
 CheckedBytes PrintQRcode(int counted, int p, int q, int length, const char *data);
 
 // Device commands.
-Frame ReadStatusRequest();  // 1B 76
-// The head of a raster image of `rows` rows of `rowBytes` bytes each:
-// 1D 76 30 00 xL xH yL yH (the caller has checked both fit two bytes).
-Frame RasterHead(std::size_t rowBytes, std::size_t rows);
+Frame ReadStatusRequest();          // 1B 76
 Frame FactoryReset();               // 1B 40
 Frame NextLabel();                  // 1B 69
 Frame LabelBackFeed(int distance);  // 12 21 nL nH, low 16 bits of any value
+
+// The head of a raster image of `rows` rows of `rowBytes` bytes each:
+// 1D 76 30 00 xL xH yL yH (the caller has checked both fit two bytes).
+Frame RasterHead(std::size_t rowBytes, std::size_t rows);
 
 // Paper cut: `partial` 0 cuts across the whole paper, 1 leaves a point
 // uncut; any other value is refused.  With no feed (0) the cut is at once:
