@@ -15,6 +15,55 @@ using Symbol = std::unique_ptr<zint_symbol, SymbolDeleter>;
 
 bool Module(const zint_symbol &s, int row, int col) { return ((s.encoded_data[row][col >> 3] >> (col & 7)) & 1) != 0; }
 
+int EncodeData(zint_symbol &s, const std::string &data) {
+    return ZBarcode_Encode(&s, reinterpret_cast<const unsigned char *>(data.data()), static_cast<int>(data.size()));
+}
+
+// A new zint symbol for `symbology` in `inputMode`, or null (out of memory).
+Symbol NewSymbol(int symbology, int inputMode) {
+    Symbol s(ZBarcode_Create());
+    if (s) {
+        s->symbology = symbology;
+        s->input_mode = inputMode;
+    }
+    return s;
+}
+
+// Whether encoding succeeded with a symbol of the expected shape; the
+// reason in `error` when not.
+bool Encoded(const Symbol &s, int rc, bool square, std::string &error) {
+    if (!s) {
+        error = "out of memory";
+        return false;
+    }
+    const bool shaped = s->rows > 0 && s->width > 0 && (!square || s->rows == s->width);
+    if (rc < ZINT_ERROR && shaped) return true;
+    error = s->errtxt[0] ? s->errtxt : "cannot encode";
+    return false;
+}
+
+// The first `rows` rows of an encoded symbol, one byte a module;
+// `zintHeights` keeps zint's row heights, otherwise every row weighs 1.
+void CopyRows(const zint_symbol &s, int rows, bool zintHeights, LinearSymbol &out) {
+    out.ok = true;
+    out.width = s.width;
+    for (int r = 0; r < rows; ++r) {
+        std::vector<std::uint8_t> row(static_cast<size_t>(s.width));
+        for (int c = 0; c < s.width; ++c) row[static_cast<size_t>(c)] = Module(s, r, c) ? 1 : 0;
+        out.rows.push_back(std::move(row));
+        out.row_heights.push_back(zintHeights && s.row_height[r] > 0 ? s.row_height[r] : 1.0f);
+    }
+}
+
+// The modules of an encoded square symbol.
+void CopyModules(const zint_symbol &s, MatrixSymbol &out) {
+    out.ok = true;
+    out.size = s.width;
+    out.modules.resize(static_cast<size_t>(out.size) * out.size);
+    for (int r = 0; r < out.size; ++r)
+        for (int c = 0; c < out.size; ++c) out.modules[static_cast<size_t>(r) * out.size + c] = Module(s, r, c) ? 1 : 0;
+}
+
 // Keeps every rendered symbol within a size a label or receipt can hold
 // (a few megabytes at most, whatever the commands ask for).
 constexpr int kMaxBarsWidth = 8192;
@@ -24,29 +73,11 @@ constexpr int kMaxMatrixDots = 4096;
 
 LinearSymbol EncodeLinear(int symbology, const std::string &data, int option_2, int input_mode) {
     LinearSymbol out;
-    Symbol s(ZBarcode_Create());
-    if (!s) {
-        out.error = "out of memory";
-        return out;
-    }
-    s->symbology = symbology;
-    s->input_mode = input_mode;
-    s->option_2 = option_2;
-    int rc =
-        ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char *>(data.data()), static_cast<int>(data.size()));
-    if (rc >= ZINT_ERROR || s->rows <= 0 || s->width <= 0) {
-        out.error = s->errtxt[0] ? s->errtxt : "cannot encode";
-        return out;
-    }
-    out.ok = true;
-    out.width = s->width;
-    const int rows = std::min(s->rows, 200);
-    for (int r = 0; r < rows; ++r) {
-        std::vector<std::uint8_t> row(static_cast<size_t>(s->width));
-        for (int c = 0; c < s->width; ++c) row[static_cast<size_t>(c)] = Module(*s, r, c) ? 1 : 0;
-        out.rows.push_back(std::move(row));
-        out.row_heights.push_back(s->row_height[r] > 0 ? s->row_height[r] : 1.0f);
-    }
+    Symbol s = NewSymbol(symbology, input_mode);
+    if (s) s->option_2 = option_2;
+    const int rc = s ? EncodeData(*s, data) : ZINT_ERROR;
+    if (!Encoded(s, rc, false, out.error)) return out;
+    CopyRows(*s, std::min(s->rows, 200), true, out);
     out.text = reinterpret_cast<const char *>(s->text);
     return out;
 }
@@ -96,88 +127,45 @@ Bitmap RenderBars(const LinearSymbol &symbol, int narrow, int wide, bool two_wid
 
 MatrixSymbol EncodeQr(const std::string &data, int ecc, int version, int mask) {
     MatrixSymbol out;
-    Symbol s(ZBarcode_Create());
-    if (!s) {
-        out.error = "out of memory";
-        return out;
+    Symbol s = NewSymbol(BARCODE_QRCODE, DATA_MODE);
+    int rc = ZINT_ERROR;
+    if (s) {
+        s->option_1 = std::clamp(ecc, 1, 4);
+        s->option_2 = (version >= 1 && version <= 40) ? version : 0;
+        s->option_3 = (mask >= 0 && mask <= 7) ? (mask + 1) << 8 : 0;
+        rc = EncodeData(*s, data);
+        if (rc >= ZINT_ERROR && s->option_2 != 0) {
+            // The asked-for version is too small for the data: let zint choose.
+            ZBarcode_Clear(s.get());
+            s->option_2 = 0;
+            rc = EncodeData(*s, data);
+        }
     }
-    s->symbology = BARCODE_QRCODE;
-    s->input_mode = DATA_MODE;
-    s->option_1 = std::clamp(ecc, 1, 4);
-    s->option_2 = (version >= 1 && version <= 40) ? version : 0;
-    s->option_3 = (mask >= 0 && mask <= 7) ? (mask + 1) << 8 : 0;
-    int rc =
-        ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char *>(data.data()), static_cast<int>(data.size()));
-    if (rc >= ZINT_ERROR && s->option_2 != 0) {
-        // The asked-for version is too small for the data: let zint choose.
-        ZBarcode_Clear(s.get());
-        s->option_2 = 0;
-        rc = ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char *>(data.data()),
-                             static_cast<int>(data.size()));
-    }
-    if (rc >= ZINT_ERROR || s->rows <= 0 || s->rows != s->width) {
-        out.error = s->errtxt[0] ? s->errtxt : "cannot encode";
-        return out;
-    }
-    out.ok = true;
-    out.size = s->width;
-    out.modules.resize(static_cast<size_t>(out.size) * out.size);
-    for (int r = 0; r < out.size; ++r)
-        for (int c = 0; c < out.size; ++c)
-            out.modules[static_cast<size_t>(r) * out.size + c] = Module(*s, r, c) ? 1 : 0;
+    if (!Encoded(s, rc, true, out.error)) return out;
+    CopyModules(*s, out);
     return out;
 }
 
 LinearSymbol EncodePdf417(const std::string &data, int columns, int level) {
     LinearSymbol out;
-    Symbol s(ZBarcode_Create());
-    if (!s) {
-        out.error = "out of memory";
-        return out;
+    Symbol s = NewSymbol(BARCODE_PDF417, DATA_MODE);
+    if (s) {
+        s->option_1 = (level >= 0 && level <= 8) ? level : -1;
+        s->option_2 = std::clamp(columns, 0, 30);
     }
-    s->symbology = BARCODE_PDF417;
-    s->input_mode = DATA_MODE;
-    s->option_1 = (level >= 0 && level <= 8) ? level : -1;
-    s->option_2 = std::clamp(columns, 0, 30);
-    int rc =
-        ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char *>(data.data()), static_cast<int>(data.size()));
-    if (rc >= ZINT_ERROR || s->rows <= 0 || s->width <= 0) {
-        out.error = s->errtxt[0] ? s->errtxt : "cannot encode";
-        return out;
-    }
-    out.ok = true;
-    out.width = s->width;
-    for (int r = 0; r < s->rows; ++r) {
-        std::vector<std::uint8_t> row(static_cast<size_t>(s->width));
-        for (int c = 0; c < s->width; ++c) row[static_cast<size_t>(c)] = Module(*s, r, c) ? 1 : 0;
-        out.rows.push_back(std::move(row));
-        out.row_heights.push_back(1.0f);
-    }
+    const int rc = s ? EncodeData(*s, data) : ZINT_ERROR;
+    if (!Encoded(s, rc, false, out.error)) return out;
+    CopyRows(*s, s->rows, false, out);
     return out;
 }
 
 MatrixSymbol EncodeDataMatrix(const std::string &data) {
     MatrixSymbol out;
-    Symbol s(ZBarcode_Create());
-    if (!s) {
-        out.error = "out of memory";
-        return out;
-    }
-    s->symbology = BARCODE_DATAMATRIX;
-    s->input_mode = DATA_MODE;
-    s->option_3 = DM_SQUARE;
-    int rc =
-        ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char *>(data.data()), static_cast<int>(data.size()));
-    if (rc >= ZINT_ERROR || s->rows <= 0 || s->rows != s->width) {
-        out.error = s->errtxt[0] ? s->errtxt : "cannot encode";
-        return out;
-    }
-    out.ok = true;
-    out.size = s->width;
-    out.modules.resize(static_cast<size_t>(out.size) * out.size);
-    for (int r = 0; r < out.size; ++r)
-        for (int c = 0; c < out.size; ++c)
-            out.modules[static_cast<size_t>(r) * out.size + c] = Module(*s, r, c) ? 1 : 0;
+    Symbol s = NewSymbol(BARCODE_DATAMATRIX, DATA_MODE);
+    if (s) s->option_3 = DM_SQUARE;
+    const int rc = s ? EncodeData(*s, data) : ZINT_ERROR;
+    if (!Encoded(s, rc, true, out.error)) return out;
+    CopyModules(*s, out);
     return out;
 }
 
