@@ -277,9 +277,9 @@ VELMORA_API int VELMORA_CALL uniClose(int printer);
  *                 printer stopped taking bytes may have reached it, a
  *                 command cut short among them, so from then on every
  *                 command, write and read on the handle returns
- *                 VELMORA_ERR_NOT_CONNECTED (the status reads and uniRead
- *                 0) at once, without touching the device, until uniClose
- *                 closes it.
+ *                 VELMORA_ERR_NOT_CONNECTED (uniRead and ReadPrintState 0,
+ *                 the latter after its pause) at once, without touching
+ *                 the device, until uniClose closes it.
  * @param readMs   0: each read keeps its own bound (uniRead the device's
  *                 rules; ReadPrintState, uniReadRealTimeStatus and
  *                 TSPL_ReadStatus their second).  > 0: the longest any read

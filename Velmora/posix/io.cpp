@@ -174,7 +174,8 @@ using posix::TakeSome;
 int SetTimeLimits(int printer, int writeMs, int readMs) {
     const int checked = CheckTimeLimits(printer, writeMs, readMs);
     if (checked != kDone) return checked;
-    if (IsQueueHandleValue(printer)) return IsOpenQueue(printer) ? StoreTimeLimits(printer, writeMs, readMs) : kNotConnected;
+    if (IsQueueHandleValue(printer))
+        return IsOpenQueue(printer) ? StoreTimeLimits(printer, writeMs, readMs) : kNotConnected;
     if (fcntl(printer, F_GETFD) < 0) return kNotConnected;  // no open descriptor: no entry is made
     return StoreTimeLimits(printer, writeMs, readMs);
 }

@@ -62,7 +62,8 @@ int WriteWithin(int printer, const void *data, std::size_t size, int limitMs) {
 int SetTimeLimits(int printer, int writeMs, int readMs) {
     const int checked = CheckTimeLimits(printer, writeMs, readMs);
     if (checked != kDone) return checked;
-    if (IsQueueHandleValue(printer)) return IsOpenQueue(printer) ? StoreTimeLimits(printer, writeMs, readMs) : kNotConnected;
+    if (IsQueueHandleValue(printer))
+        return IsOpenQueue(printer) ? StoreTimeLimits(printer, writeMs, readMs) : kNotConnected;
     if (!IsOpenHandle(printer)) return kNotConnected;  // no entry is made for it
     return StoreTimeLimits(printer, writeMs, readMs);
 }

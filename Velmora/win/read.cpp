@@ -69,8 +69,7 @@ int Read(int printer, void *buffer, std::size_t size, int timeoutMs) {
     timeoutMs = rule.timeoutMs;
     if (win::IsSerialPort(printer)) return ReadSerial(win::ToHandle(printer), buffer, size, timeoutMs);
     if (win::IsSocket(printer)) return ReadSocket(win::ToSocket(printer), buffer, size, timeoutMs);
-    if (rule.limited)
-        return win::ReadFileWithin(win::ToHandle(printer), buffer, size, timeoutMs);
+    if (rule.limited) return win::ReadFileWithin(win::ToHandle(printer), buffer, size, timeoutMs);
     return ReadFileOnce(win::ToHandle(printer), buffer, size);  // parallel, USB: the device's own rules
 }
 

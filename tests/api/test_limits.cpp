@@ -65,8 +65,7 @@ TEST(TimeLimits, StalledHandleRefusesEverythingUntilClosed) {
     EXPECT_EQ(uniWrite(h, "x", 1), VELMORA_ERR_NOT_CONNECTED);
     EXPECT_EQ(uniWrite(h, nullptr, 0), VELMORA_ERR_NOT_CONNECTED);
     EXPECT_EQ(CutPaper(h, 0, 0), VELMORA_ERR_NOT_CONNECTED);
-    for (const cases::SilentRead &read : cases::kSilentReads)
-        EXPECT_EQ(read.call(h), read.stalledResult) << read.what;
+    for (const cases::SilentRead &read : cases::kSilentReads) EXPECT_EQ(read.call(h), read.stalledResult) << read.what;
     EXPECT_EQ(uniSetTimeLimits(h, 0, 0), VELMORA_ERR_NOT_CONNECTED);
     EXPECT_TRUE(velmora::transport::StateOf(h).stalled);
     // Only ReadPrintState's pause is left; no write, read or discard.

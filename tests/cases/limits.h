@@ -39,7 +39,7 @@ struct SilentRead {
     const char *what;
     int (*call)(int printer);
     int silentResult;
-    int ownBoundMs;  // waited before the read, plus the read's own bound
+    int ownBoundMs;     // waited before the read, plus the read's own bound
     int stalledResult;  // what it gives on a handle a limited write left stalled
 };
 

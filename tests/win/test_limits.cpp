@@ -57,8 +57,7 @@ TEST(TimeLimits, LimitedWriteToPeerThatNeverReadsFailsAndStalls) {
     // Refused at once without reaching the peer: what arrives is only part
     // of the block.
     EXPECT_EQ(uniWrite(h, "more", 4), VELMORA_ERR_NOT_CONNECTED);
-    for (const cases::SilentRead &read : cases::kSilentReads)
-        EXPECT_EQ(read.call(h), read.stalledResult) << read.what;
+    for (const cases::SilentRead &read : cases::kSilentReads) EXPECT_EQ(read.call(h), read.stalledResult) << read.what;
     EXPECT_EQ(uniSetTimeLimits(h, 0, 0), VELMORA_ERR_NOT_CONNECTED);
     const rig::Bytes arrived = printer.peer.Receive(cases::kStallingBlock, 2000);
     EXPECT_LT(arrived.size(), static_cast<std::size_t>(cases::kStallingBlock));
