@@ -16,8 +16,10 @@
  * Printer handles.  An open function (uniOpenUsb, uniOpenUsbByVidPid,
  * uniOpenUsbEx, uniOpenComA, uniOpenLpt, uniConnectNetPortByIp) returns a
  * printer handle, an int >= 0, or a negative error code.  The caller owns
- * the handle until uniClose; the library keeps no list of handles and no
- * other state between calls.  A negative value is never a handle: a command
+ * the handle until uniClose.  Between calls the library keeps, for a
+ * handle given time limits (uniSetTimeLimits), its limits and whether a
+ * limited write left it stalled; uniClose forgets them, and nothing else is
+ * kept.  A negative value is never a handle: a command
  * given one returns VELMORA_ERR_NOT_CONNECTED without touching any device,
  * so an open's error code can be passed on without a test.
  *
@@ -34,9 +36,9 @@
  * Flags.  A receipt command's on/off argument counts by its low 8 bits only:
  * nonzero sends 01, zero sends 00 (so 256 is "off").
  *
- * Threads.  There is no shared state: any export may be called from any
- * thread.  Calls on one handle from several threads must be serialised by
- * the caller.
+ * Threads.  Any export may be called from any thread (the handles' time
+ * limits are kept under a lock).  Calls on one handle from several threads
+ * must be serialised by the caller.
  *
  * No export lets a C++ exception reach its caller: running out of memory
  * gives VELMORA_ERR_NO_MEMORY (0 from the exports that report failure as 0,
@@ -232,31 +234,63 @@ VELMORA_API int VELMORA_CALL uniConnectNetPortByIp(const char *ipv4, int port, i
  * @returns 1 when all were written; VELMORA_ERR_ARGUMENT for a negative
  *          size or NULL data with a size (before the handle is looked at);
  *          VELMORA_ERR_NOT_CONNECTED for a negative handle, or when the
- *          write failed or stopped short.
+ *          write failed or stopped short, or ran out of the handle's write
+ *          limit (uniSetTimeLimits).
  */
 VELMORA_API int VELMORA_CALL uniWrite(int printer, const void *data, int size);
 
 /** Reads what the printer sent, up to size bytes.
  *
- * The read waits as the device's own rules say and may block: a serial
- * port as its time-outs are set, a network printer until data or the end
- * of the connection comes.  The number of bytes read is not reported.
+ * Without a read limit the read waits as the device's own rules say and
+ * may block: a serial port as its time-outs are set, a network printer
+ * until data or the end of the connection comes.  With one
+ * (uniSetTimeLimits) it waits at most that long on every kind of port.  The
+ * number of bytes read is not reported.
  *
  * @param printer  a printer handle.
  * @param buffer   the caller's buffer of size bytes; NULL only for size 0.
  * @param size     how many bytes to read at most, >= 0.
  * @returns 1 when the read succeeded (bytes not delivered leave the buffer
- *          as it was); 0 when it failed, and for a negative handle, a
- *          negative size or a NULL buffer (then nothing is read).
+ *          as it was); 0 when it failed, when a handle with a read limit
+ *          got no byte within it (size > 0), for a stalled handle, and for
+ *          a negative handle, a negative size or a NULL buffer (then
+ *          nothing is read).
  */
 VELMORA_API int VELMORA_CALL uniRead(int printer, void *buffer, int size);
 
-/** Closes a printer handle (a network printer's socket as a socket).
+/** Closes a printer handle (a network printer's socket as a socket), and
+ * forgets its time limits and a stall (uniSetTimeLimits).
  *
- * @returns 1 when it was closed; 0 for a negative value or one that is no
- *          open handle.
+ * @returns 1 when it was closed (a stalled handle too); 0 for a negative
+ *          value or one that is no open handle.
  */
 VELMORA_API int VELMORA_CALL uniClose(int printer);
+
+/** Sets how long calls on a handle may wait, until uniClose.
+ *
+ * @param printer  a printer handle.
+ * @param writeMs  0: no limit, a write waits as long as the printer makes it
+ *                 (the default).  > 0: the longest a write on this handle
+ *                 may go without the printer taking a byte.  A write that
+ *                 runs out of it returns VELMORA_ERR_NOT_CONNECTED and
+ *                 leaves the handle stalled: what was sent before the
+ *                 printer stopped taking bytes may have reached it, a
+ *                 command cut short among them, so from then on every
+ *                 command, write and read on the handle returns
+ *                 VELMORA_ERR_NOT_CONNECTED (uniRead and ReadPrintState 0,
+ *                 the latter after its pause) at once, without touching
+ *                 the device, until uniClose closes it.
+ * @param readMs   0: each read keeps its own bound (uniRead the device's
+ *                 rules; ReadPrintState, uniReadRealTimeStatus and
+ *                 TSPL_ReadStatus their second).  > 0: the longest any read
+ *                 on this handle waits, in place of that bound, on every
+ *                 kind of port.
+ * @returns 1 when set; VELMORA_ERR_ARGUMENT for a negative limit (whatever
+ *          the handle; nothing changes); VELMORA_ERR_NOT_CONNECTED for a
+ *          negative value, a value that is no open handle (a closed one
+ *          among them), and a stalled handle (its state stays).
+ */
+VELMORA_API int VELMORA_CALL uniSetTimeLimits(int printer, int writeMs, int readMs);
 
 /** The message of an error code, in a new block the caller owns.
  *
@@ -444,7 +478,8 @@ VELMORA_API int VELMORA_CALL PrintQRcode(int printer, int counted, int p, int q,
  * Input already waiting on a serial port or a network printer is
  * discarded first (so an earlier request's late answer is never taken for
  * this one), then sends 1B 76, waits 200 ms, and reads one byte, waiting
- * at most one second more where the device can bound a wait.
+ * at most one second more where the device can bound a wait (the handle's
+ * read limit in its place, if it has one: uniSetTimeLimits).
  *
  * @param status  receives the raw byte; changed only when one came.
  * @returns 1 when a byte came; 0 otherwise, for a NULL status (nothing is
@@ -482,7 +517,8 @@ VELMORA_API int VELMORA_CALL OpenCashDrawer(int printer, int connector, int onTi
  *
  * Input already waiting (on a serial port or a network printer) is
  * discarded first, then the request is sent and one byte read, waiting at
- * most one second where the device can bound a wait.  A printer answers
+ * most one second where the device can bound a wait (the handle's read
+ * limit in its place, if it has one: uniSetTimeLimits).  A printer answers
  * this request even while offline or in error.
  *
  * @param request  n: 1 printer status, 2 offline cause, 3 error cause,
@@ -742,7 +778,7 @@ VELMORA_API int VELMORA_CALL TSPL_DrawPixels(int printer, int x, int y, int mode
 /** Asks a label printer for its status: sends 1B 21 3F (<ESC>!?) and reads
  * the one-byte answer, as uniReadRealTimeStatus does (input already
  * waiting discarded first; at most one second's wait where the device can
- * bound it).
+ * bound it, or the handle's read limit).
  *
  * @param status  receives the byte; changed only when an answer came.
  * @param flags   NULL, or receives its VELMORA_STATUS_* flags: HEAD_OPEN

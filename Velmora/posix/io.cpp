@@ -1,5 +1,7 @@
-// Raw I/O on a printer handle (a file descriptor): whole writes, bounded
-// reads, discarding stale input, close and the pause.
+// Raw I/O on a printer handle (a file descriptor): whole writes (under the
+// handle's write limit, if it has one), bounded reads, discarding stale
+// input, the handle's time limits, close and the pause.
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -13,6 +15,7 @@
 #include <climits>
 
 #include "device.h"
+#include "time_limits.h"
 #include "write.h"
 
 #if !defined(MSG_NOSIGNAL)
@@ -24,6 +27,36 @@ namespace velmora::posix {
 namespace {
 
 constexpr std::size_t kLargestPiece = std::size_t{1} << 30;
+
+// How long a bounded wait rests when the device says it is ready and then
+// is not (a driver without a wait of its own says "ready" at once).
+constexpr int kRetryRestMs = 5;
+
+// The descriptor non-blocking while this lives, its own mode put back
+// after.  ok() is false when the mode could not be set.
+class NonBlocking {
+public:
+    explicit NonBlocking(int fd) : fd_(fd), flags_(fcntl(fd, F_GETFL)) {
+        changed_ = flags_ >= 0 && (flags_ & O_NONBLOCK) == 0 && fcntl(fd, F_SETFL, flags_ | O_NONBLOCK) == 0;
+        ok_ = flags_ >= 0 && ((flags_ & O_NONBLOCK) != 0 || changed_);
+    }
+    ~NonBlocking() {
+        if (changed_) fcntl(fd_, F_SETFL, flags_);
+    }
+    bool ok() const { return ok_; }
+    NonBlocking(const NonBlocking &) = delete;
+    NonBlocking &operator=(const NonBlocking &) = delete;
+
+private:
+    int fd_, flags_;
+    bool changed_ = false, ok_ = false;
+};
+
+void Rest(int milliseconds) {
+    timespec left = {0, static_cast<long>(milliseconds) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
 
 // Waits until the descriptor takes output again (one left non-blocking by
 // its owner); false when it cannot.
@@ -79,6 +112,57 @@ private:
     bool blocked_ = false, wasPending_ = false, raised_ = false;
 };
 
+// One piece of a limited write on a non-blocking descriptor: the bytes the
+// device took, or -1.  `timedOut` is set when it took nothing for `limitMs`.
+template <class Call>
+long long TakeSomeWithin(int fd, int limitMs, bool &timedOut, Call &&call) {
+    const long long deadline = MonotonicMs() + limitMs;
+    bool saidReady = false;
+    for (;;) {
+        const ssize_t n = call();
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+        if (saidReady) Rest(kRetryRestMs);
+        const long long left = deadline - MonotonicMs();
+        if (left <= 0) {
+            timedOut = true;
+            return -1;
+        }
+        pollfd p = {fd, POLLOUT, 0};
+        const int ready = poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno != EINTR) return -1;
+        if (ready > 0 && (p.revents & POLLNVAL) != 0) return -1;
+        saidReady = ready > 0;  // ready, or an error the next write reports
+    }
+}
+
+enum class WriteEnd { Whole, Failed, TimedOut };
+
+// A write under a limit: each piece must be taken, at least in part,
+// within `limitMs`, the descriptor non-blocking meanwhile.
+WriteEnd WriteWithin(int fd, const void *data, std::size_t size, int limitMs) {
+    bool timedOut = false;
+    bool whole;
+    if (IsSocket(fd)) {
+        whole = WriteWhole(data, size, kLargestPiece, [&](const std::uint8_t *bytes, std::size_t count) {
+            return TakeSomeWithin(fd, limitMs, timedOut,
+                                  [&] { return send(fd, bytes, count, MSG_NOSIGNAL | MSG_DONTWAIT); });
+        });
+    } else {
+        NonBlocking mode(fd);
+        if (!mode.ok()) return WriteEnd::Failed;
+        PipeSignalGuard guard;  // a FIFO without its reader, a pty without its master
+        whole = WriteWhole(data, size, kLargestPiece, [&](const std::uint8_t *bytes, std::size_t count) {
+            const long long n = TakeSomeWithin(fd, limitMs, timedOut, [&] { return write(fd, bytes, count); });
+            if (n < 0) guard.NoteFailure(errno);
+            return n;
+        });
+    }
+    if (whole) return WriteEnd::Whole;
+    return timedOut ? WriteEnd::TimedOut : WriteEnd::Failed;
+}
+
 }  // namespace
 
 }  // namespace velmora::posix
@@ -87,9 +171,25 @@ namespace velmora::transport {
 
 using posix::TakeSome;
 
+int SetTimeLimits(int printer, int writeMs, int readMs) {
+    const int checked = CheckTimeLimits(printer, writeMs, readMs);
+    if (checked != kDone) return checked;
+    if (IsQueueHandleValue(printer))
+        return IsOpenQueue(printer) ? StoreTimeLimits(printer, writeMs, readMs) : kNotConnected;
+    if (fcntl(printer, F_GETFD) < 0) return kNotConnected;  // no open descriptor: no entry is made
+    return StoreTimeLimits(printer, writeMs, readMs);
+}
+
 int Write(int printer, const void *data, std::size_t size) {
     if (printer < 0 || (data == nullptr && size > 0)) return -1;
+    const WriteRule rule = WriteRuleOf(printer);
+    if (rule.refused) return kNotConnected;
     const int fd = printer;
+    if (rule.limitMs > 0) {
+        const posix::WriteEnd end = posix::WriteWithin(fd, data, size, rule.limitMs);
+        if (end == posix::WriteEnd::TimedOut) return WriteTimedOut(printer);
+        return end == posix::WriteEnd::Whole ? kDone : kNotConnected;
+    }
     bool whole;
     if (posix::IsSocket(fd)) {
         whole = WriteWhole(data, size, posix::kLargestPiece, [fd](const std::uint8_t *bytes, std::size_t count) {
@@ -112,9 +212,17 @@ int Write(int printer, const void *data, std::size_t size) {
 
 int Read(int printer, void *buffer, std::size_t size, int timeoutMs) {
     if (printer < 0 || (buffer == nullptr && size > 0)) return -1;
+    const ReadRule rule = ReadRuleOf(printer, timeoutMs);
+    if (rule.refused) return kNotConnected;
+    timeoutMs = rule.timeoutMs;
     if (size > static_cast<std::size_t>(INT_MAX)) size = INT_MAX;
     const int fd = printer;
     if (timeoutMs >= 0) {
+        // Non-blocking meanwhile: a device that says it has input and then
+        // has none (a driver without a wait of its own) cannot hold the
+        // read past its bound.
+        posix::NonBlocking mode(fd);
+        if (!mode.ok()) return -1;
         const long long deadline = posix::MonotonicMs() + timeoutMs;
         for (;;) {
             long long left = deadline - posix::MonotonicMs();
@@ -124,7 +232,12 @@ int Read(int printer, void *buffer, std::size_t size, int timeoutMs) {
             if (ready < 0 && errno == EINTR) continue;
             if (ready < 0 || (p.revents & POLLNVAL) != 0) return -1;
             if (ready == 0) return 0;
-            break;  // input, an end or an error: read tells which
+            const ssize_t n = read(fd, buffer, size);  // input, an end or an error: read tells which
+            if (n >= 0) return static_cast<int>(n);
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+            if (left == 0) return 0;
+            posix::Rest(posix::kRetryRestMs);
         }
     }
     for (;;) {
@@ -139,7 +252,7 @@ int Read(int printer, void *buffer, std::size_t size, int timeoutMs) {
 }
 
 void DiscardInput(int printer) {
-    if (printer < 0) return;
+    if (printer < 0 || IsStalled(printer)) return;
     const int fd = printer;
     if (posix::IsTerminal(fd)) {
         tcflush(fd, TCIFLUSH);
@@ -158,6 +271,8 @@ void DiscardInput(int printer) {
 
 int Close(int printer) {
     if (printer < 0) return 0;
+    // Forgotten before the system can hand the value out again.
+    Forget(printer);
     if (posix::IsTerminal(printer)) ioctl(printer, TIOCNXCL);  // the port is free again for every program
     // The descriptor is released even when close reports an error; only a
     // value that was no open descriptor fails.

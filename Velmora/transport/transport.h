@@ -4,8 +4,9 @@
 // DLLs, Velmora/posix/ for libvelmora.so, and the native tests link a
 // recording transport that captures what is written and can be told to fail,
 // take part of a write, or answer a read.  Which implementation a program
-// gets is decided when it is linked; none keeps state of its own between
-// calls (a handle's own settings live in the handle).
+// gets is decided when it is linked.  What a handle carries beyond the
+// system's own state (its time limits, a stalled write) is kept in the one
+// table of handles.h, under the rules of time_limits.h.
 //
 // A printer handle is an int >= 0; every negative result is an error code
 // of velmora.h, used here by name.  A negative handle is never a device:
@@ -66,11 +67,24 @@ int StartNetwork();
 // at most `timeoutMs` for it.  The handle, or VELMORA_ERR_NOT_CONNECTED.
 int ConnectTcp(std::uint32_t address, std::uint16_t port, int timeoutMs);
 
+// Sets the handle's time limits (milliseconds): `writeMs` the longest a
+// write may go without the device taking a byte, `readMs` the longest any
+// read waits (replacing the read's own bound); 0 = no limit.  Checked in
+// this order: VELMORA_ERR_ARGUMENT for a negative limit,
+// VELMORA_ERR_NOT_CONNECTED for a negative handle (no system call), a value
+// that is no open handle, or a handle a limited write left stalled (its
+// state is kept as it was).  1 when set.  The limits last until Close.
+int SetTimeLimits(int printer, int writeMs, int readMs);
+
 // Writes every byte: 1 when all were written (a short write is continued),
 // VELMORA_ERR_NOT_CONNECTED when the device failed or the handle is
 // negative.  A zero-length write still reaches the device once, so a value
 // that is no open handle fails.  Writing to a peer that has gone never
-// raises a signal in the caller's process.
+// raises a signal in the caller's process.  Under a write limit, a write
+// during which the device takes nothing for that long fails and leaves the
+// handle stalled: from then on every Write and Read on it fails at once
+// without a system call, until Close (bytes before the stall may have
+// reached the device, a command cut short among them).
 int Write(int printer, const void *data, std::size_t size);
 
 // The time-out of a read that leaves the wait to the device's own rules.
@@ -81,15 +95,18 @@ constexpr int kDeviceTimeout = -1;
 // wait (a parallel port, a USB printer), follow the device's own rules,
 // which may block.  Sockets are read with the socket calls.  The number of
 // bytes read (0 when nothing came in time, or a peer closed the
-// connection), or VELMORA_ERR_NOT_CONNECTED on failure.
+// connection), or VELMORA_ERR_NOT_CONNECTED on failure.  A handle's read
+// limit replaces `timeoutMs` and bounds every device's wait; a stalled
+// handle fails at once.
 int Read(int printer, void *buffer, std::size_t size, int timeoutMs);
 
 // Drops input that is already waiting, where that cannot lose the device's
 // place (serial ports, sockets); elsewhere nothing happens.
 void DiscardInput(int printer);
 
-// Closes the handle, the way its kind is closed (a socket as a socket): 1,
-// or 0 when it was no open handle.
+// Closes the handle, the way its kind is closed (a socket as a socket), and
+// forgets its entry in the table of handles (a stalled one included): 1, or
+// 0 when it was no open handle.
 int Close(int printer);
 
 // Sleeps for the given time.

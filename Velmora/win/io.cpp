@@ -1,9 +1,11 @@
-// The Windows transport's writes, closes and pauses, and what every part of
-// it needs to know about a handle.
+// The Windows transport's writes, time limits, closes and pauses, and what
+// every part of it needs to know about a handle.
 #include <climits>
 
 #include "errors.h"
 #include "handle.h"
+#include "time_limits.h"
+#include "timed_io.h"
 #include "transport.h"
 #include "write.h"
 
@@ -35,12 +37,46 @@ using win::IsSocket;
 using win::ToHandle;
 using win::ToSocket;
 
+namespace {
+
+// Whether the value is an open handle of this process (a socket is one too).
+bool IsOpenHandle(int printer) {
+    DWORD flags = 0;
+    return GetHandleInformation(ToHandle(printer), &flags) != FALSE || IsSocket(printer);
+}
+
+int WriteWithin(int printer, const void *data, std::size_t size, int limitMs) {
+    win::TimedEnd end;
+    if (IsSocket(printer))
+        end = win::SendWithin(ToSocket(printer), data, size, limitMs);
+    else if (win::IsSerialPort(printer))
+        end = win::WriteSerialWithin(ToHandle(printer), data, size, limitMs);
+    else
+        end = win::WriteFileWithin(ToHandle(printer), data, size, limitMs);
+    if (end == win::TimedEnd::TimedOut) return WriteTimedOut(printer);
+    return end == win::TimedEnd::Whole ? kDone : kNotConnected;
+}
+
+}  // namespace
+
+int SetTimeLimits(int printer, int writeMs, int readMs) {
+    const int checked = CheckTimeLimits(printer, writeMs, readMs);
+    if (checked != kDone) return checked;
+    if (IsQueueHandleValue(printer))
+        return IsOpenQueue(printer) ? StoreTimeLimits(printer, writeMs, readMs) : kNotConnected;
+    if (!IsOpenHandle(printer)) return kNotConnected;  // no entry is made for it
+    return StoreTimeLimits(printer, writeMs, readMs);
+}
+
 // A socket is written with send only: socket() makes an overlapped handle,
 // and a synchronous WriteFile on it is not reliable (it can stay blocked
 // after the peer has reset the connection, where send reports the reset).
 int Write(int printer, const void *data, std::size_t size) {
     if (printer < 0) return kNotConnected;
     if (size > static_cast<std::size_t>(INT_MAX)) return kNotConnected;  // send takes an int length
+    const WriteRule rule = WriteRuleOf(printer);
+    if (rule.refused) return kNotConnected;
+    if (rule.limitMs > 0) return WriteWithin(printer, data, size, rule.limitMs);
     bool whole;
     if (IsSocket(printer)) {
         const SOCKET s = ToSocket(printer);
@@ -64,6 +100,7 @@ int Write(int printer, const void *data, std::size_t size) {
 // else with CloseHandle.
 int Close(int printer) {
     if (printer < 0) return 0;  // CloseHandle(-1) would "close" the current process
+    Forget(printer);            // before the system may hand the value out again
     if (IsSocket(printer)) return closesocket(ToSocket(printer)) == 0 ? 1 : 0;
     return CloseHandle(ToHandle(printer)) ? 1 : 0;
 }

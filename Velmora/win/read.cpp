@@ -1,11 +1,14 @@
 // The Windows transport's reads: a serial port under a total time-out of
 // its own (the port's time-outs put back afterwards), a socket with select
 // and recv, anything else (parallel port, USB printer) with ReadFile under
-// the device's own rules; and the discarding of input already waiting.
+// the device's own rules, or under a watchdog when the handle has a read
+// limit; and the discarding of input already waiting.
 #include <climits>
 
 #include "errors.h"
 #include "handle.h"
+#include "time_limits.h"
+#include "timed_io.h"
 #include "transport.h"
 
 namespace {
@@ -61,8 +64,12 @@ namespace velmora::transport {
 
 int Read(int printer, void *buffer, std::size_t size, int timeoutMs) {
     if (printer < 0) return kNotConnected;  // some negative values are pseudo-handles
+    const ReadRule rule = ReadRuleOf(printer, timeoutMs);
+    if (rule.refused) return kNotConnected;
+    timeoutMs = rule.timeoutMs;
     if (win::IsSerialPort(printer)) return ReadSerial(win::ToHandle(printer), buffer, size, timeoutMs);
     if (win::IsSocket(printer)) return ReadSocket(win::ToSocket(printer), buffer, size, timeoutMs);
+    if (rule.limited) return win::ReadFileWithin(win::ToHandle(printer), buffer, size, timeoutMs);
     return ReadFileOnce(win::ToHandle(printer), buffer, size);  // parallel, USB: the device's own rules
 }
 
@@ -71,7 +78,7 @@ int Read(int printer, void *buffer, std::size_t size, int timeoutMs) {
 // could be emptied without a read that may block, and a file behind a port
 // name would lose its place.
 void DiscardInput(int printer) {
-    if (printer < 0) return;
+    if (printer < 0 || IsStalled(printer)) return;
     if (win::IsSerialPort(printer)) {
         PurgeComm(win::ToHandle(printer), PURGE_RXCLEAR);
         return;

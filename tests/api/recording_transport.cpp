@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "errors.h"
+#include "time_limits.h"
 
 namespace recording {
 
@@ -37,7 +38,12 @@ std::string Hex(const Bytes &bytes) {
     return s;
 }
 
-void Transport::Reset() { *this = Transport(); }
+// The handles' states go with the devices: the next test's handles start
+// from 3 again.
+void Transport::Reset() {
+    for (const auto &device : devices_) velmora::transport::Forget(device.first);
+    *this = Transport();
+}
 
 int Transport::AddDevice(const std::string &name) {
     const int printer = next_++;
@@ -107,12 +113,35 @@ int Transport::ConnectTcp(std::uint32_t address, std::uint16_t port, int timeout
     return AddDevice("tcp " + dotted + ":" + std::to_string(port));
 }
 
+int Transport::SetTimeLimits(int printer, int writeMs, int readMs) {
+    const int checked = velmora::transport::CheckTimeLimits(printer, writeMs, readMs);
+    if (checked != kDone) return checked;  // no call reaches a device
+    calls_.push_back("limits " + std::to_string(printer) + " " + std::to_string(writeMs) + " " +
+                     std::to_string(readMs));
+    if (Find(printer) == nullptr) return kNotConnected;
+    return velmora::transport::StoreTimeLimits(printer, writeMs, readMs);
+}
+
 int Transport::Write(int printer, const void *data, std::size_t size) {
     if (printer < 0) return kNotConnected;  // no call reaches a device
+    const velmora::transport::WriteRule rule = velmora::transport::WriteRuleOf(printer);
+    if (rule.refused) return kNotConnected;
     calls_.push_back("write " + std::to_string(printer) + " " + std::to_string(size));
     Device *d = Find(printer);
     if (d == nullptr || d->failWrites) return kNotConnected;
     const auto *bytes = static_cast<const std::uint8_t *>(data);
+    if (d->takesOnly >= 0 && static_cast<std::size_t>(d->takesOnly) < size) {
+        const std::size_t taken = static_cast<std::size_t>(d->takesOnly);
+        d->takesOnly = 0;
+        d->writes.emplace_back(bytes, bytes + taken);
+        if (rule.limitMs == 0) {
+            ++endlessWaits_;  // a real device would hold the caller here for ever
+            return kNotConnected;
+        }
+        now_ += rule.limitMs;
+        return velmora::transport::WriteTimedOut(printer);
+    }
+    if (d->takesOnly >= 0) d->takesOnly -= static_cast<long long>(size);
     if (d->acceptOnly >= 0) {
         const std::size_t taken = std::min(size, static_cast<std::size_t>(d->acceptOnly));
         d->acceptOnly = -1;
@@ -130,7 +159,10 @@ int Transport::Write(int printer, const void *data, std::size_t size) {
 
 int Transport::Read(int printer, void *buffer, std::size_t size, int timeoutMs) {
     if (printer < 0) return kNotConnected;
+    const velmora::transport::ReadRule rule = velmora::transport::ReadRuleOf(printer, timeoutMs);
+    if (rule.refused) return kNotConnected;
     calls_.push_back("read " + std::to_string(printer) + " " + std::to_string(size) + " " + std::to_string(timeoutMs));
+    timeoutMs = rule.timeoutMs;
     Device *d = Find(printer);
     if (d == nullptr || d->failReads) return kNotConnected;
     std::stable_sort(d->input.begin(), d->input.end(),
@@ -159,7 +191,7 @@ int Transport::Read(int printer, void *buffer, std::size_t size, int timeoutMs) 
 }
 
 void Transport::DiscardInput(int printer) {
-    if (printer < 0) return;
+    if (printer < 0 || velmora::transport::IsStalled(printer)) return;
     calls_.push_back("discard " + std::to_string(printer));
     Device *d = Find(printer);
     if (d == nullptr) return;
@@ -171,6 +203,7 @@ void Transport::DiscardInput(int printer) {
 int Transport::Close(int printer) {
     if (printer < 0) return 0;
     calls_.push_back("close " + std::to_string(printer));
+    velmora::transport::Forget(printer);
     Device *d = Find(printer);
     if (d == nullptr) return 0;
     d->open = false;
@@ -209,6 +242,10 @@ int StartNetwork() {
 int ConnectTcp(std::uint32_t address, std::uint16_t port, int timeoutMs) {
     Inside inside;
     return Recorder().ConnectTcp(address, port, timeoutMs);
+}
+int SetTimeLimits(int printer, int writeMs, int readMs) {
+    Inside inside;
+    return Recorder().SetTimeLimits(printer, writeMs, readMs);
 }
 int Write(int printer, const void *data, std::size_t size) {
     Inside inside;

@@ -27,6 +27,8 @@ struct Device {
     // How the device behaves.
     bool failWrites = false;
     long long acceptOnly = -1;  // >= 0: the next write delivers this many bytes, then fails
+    long long takesOnly = -1;   // >= 0: the device takes this many more bytes, then stops
+                                // reading: a write waits for it (its write limit, or for ever)
     bool failReads = false;
     struct Reply {
         Bytes bytes;
@@ -82,10 +84,13 @@ public:
     }
     const std::vector<Open> &Opens() const { return opens_; }
     // Every call in order, e.g. "discard 3", "write 3 1B 76", "pause 200",
-    // "read 3 1 1000", "close 3", "list usb", "start network".
+    // "read 3 1 1000", "close 3", "list usb", "start network",
+    // "limits 3 300 0".  A read shows the bound the export asked for; the
+    // clock moves by the one the handle's limits gave it.
     const std::vector<std::string> &Calls() const { return calls_; }
     long long Now() const { return now_; }
-    // Reads that would have waited for ever (no time-out, nothing coming).
+    // Reads that would have waited for ever (no time-out, nothing coming),
+    // and writes to a device that stopped taking bytes, without a limit.
     int EndlessWaits() const { return endlessWaits_; }
     int UsbListings() const { return usbListings_; }
 
@@ -95,6 +100,7 @@ public:
     int OpenUsbPrinter(const char *path);
     int StartNetwork();
     int ConnectTcp(std::uint32_t address, std::uint16_t port, int timeoutMs);
+    int SetTimeLimits(int printer, int writeMs, int readMs);
     int Write(int printer, const void *data, std::size_t size);
     int Read(int printer, void *buffer, std::size_t size, int timeoutMs);
     void DiscardInput(int printer);

@@ -26,6 +26,8 @@ ADDED = {"uniFreeError": (101, 4)}
 # Paper cut, cash drawer, real-time status, full serial settings.
 ADDED.update({"CutPaper": (102, 12), "OpenCashDrawer": (103, 16), "uniReadRealTimeStatus": (104, 16),
               "TSPL_ReadStatus": (105, 12), "uniOpenComEx": (106, 24)})
+# Time limits per handle.
+ADDED.update({"uniSetTimeLimits": (110, 12)})
 # Text in UTF-8 and pictures as users hand them.
 ADDED.update({
     "PrintTextUtf8": (120, 20), "TSPL_DrawTextUtf8": (121, 36), "TSPL_DrawBarCodeUtf8": (122, 44),

@@ -126,6 +126,8 @@ const Export kExports[] = {
     {"uniReadRealTimeStatus", 4, 4 | 8},
     {"TSPL_ReadStatus", 3, 2 | 4},
     {"uniOpenComEx", 6, 1},
+    // Time limits per handle.
+    {"uniSetTimeLimits", 3, 0},
     // Text in UTF-8 and pictures as users hand them.
     {"PrintTextUtf8", 5, 8},
     {"TSPL_DrawTextUtf8", 9, 8 | 256},
@@ -143,7 +145,7 @@ TEST(StackBalance, EveryExportRemovesExactlyItsArguments) {
     HMODULE dll = LoadLibraryA("Velmora.dll");
     ASSERT_NE(dll, nullptr);
     static char empty[64] = {};
-    ASSERT_EQ(sizeof kExports / sizeof kExports[0], 70u + 5u + 8u);
+    ASSERT_EQ(sizeof kExports / sizeof kExports[0], 70u + 5u + 1u + 8u);
     for (const Export &e : kExports) {
         void *f = reinterpret_cast<void *>(GetProcAddress(dll, e.name));
         ASSERT_NE(f, nullptr) << e.name;

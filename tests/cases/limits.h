@@ -1,0 +1,86 @@
+// Time limits per handle (uniSetTimeLimits): the arguments it takes and
+// refuses, and the reads a printer that never answers gets under them.
+#pragma once
+#include <climits>
+
+#include "common.h"
+
+namespace cases {
+
+struct LimitArguments {
+    const char *what;
+    int writeMs, readMs;
+    int onOpenHandle;  // the result on an open handle
+};
+
+inline constexpr LimitArguments kLimitArguments[] = {
+    {"no limits (the default)", 0, 0, 1},
+    {"a write limit", 300, 0, 1},
+    {"a read limit", 0, 250, 1},
+    {"both", 300, 250, 1},
+    {"the largest", INT_MAX, INT_MAX, 1},
+    {"a negative write limit", -1, 0, VELMORA_ERR_ARGUMENT},
+    {"a negative read limit", 0, -1, VELMORA_ERR_ARGUMENT},
+    {"both negative", INT_MIN, INT_MIN, VELMORA_ERR_ARGUMENT},
+};
+
+// On a negative handle an argument refusal still comes first; anything
+// else is VELMORA_ERR_NOT_CONNECTED.
+inline int OnNegativeHandle(const LimitArguments &a) {
+    return a.onOpenHandle == VELMORA_ERR_ARGUMENT ? VELMORA_ERR_ARGUMENT : VELMORA_ERR_NOT_CONNECTED;
+}
+
+// The reads of a handle, each run on a printer that never answers: what the
+// call then returns, and how long it waits without a read limit (kNoBound:
+// as long as the device's rules say, for ever on a silent network printer).
+constexpr int kNoBound = -1;
+
+struct SilentRead {
+    const char *what;
+    int (*call)(int printer);
+    int silentResult;
+    int ownBoundMs;     // waited before the read, plus the read's own bound
+    int stalledResult;  // what it gives on a handle a limited write left stalled
+};
+
+inline int ReadOneByte(int printer) {
+    unsigned char byte = 0;
+    return uniRead(printer, &byte, 1);
+}
+inline int AskPrintState(int printer) {
+    unsigned char status = 0;
+    return ReadPrintState(printer, &status);
+}
+inline int AskRealTimeStatus(int printer) {
+    unsigned char status = 0;
+    unsigned flags = 0;
+    return uniReadRealTimeStatus(printer, 1, &status, &flags);
+}
+inline int AskLabelStatus(int printer) {
+    unsigned char status = 0;
+    unsigned flags = 0;
+    return TSPL_ReadStatus(printer, &status, &flags);
+}
+
+inline constexpr SilentRead kSilentReads[] = {
+    {"uniRead", ReadOneByte, 0, kNoBound, 0},
+    {"ReadPrintState", AskPrintState, 0, 200 + 1000, 0},
+    {"uniReadRealTimeStatus", AskRealTimeStatus, 0, 1000, VELMORA_ERR_NOT_CONNECTED},
+    {"TSPL_ReadStatus", AskLabelStatus, 0, 1000, VELMORA_ERR_NOT_CONNECTED},
+};
+
+// Read limits shorter and longer than the status calls' own bound.
+inline constexpr int kShortReadLimitMs = 300;
+inline constexpr int kLongReadLimitMs = 4000;
+// An answer that comes later than the status calls' own bound allows and
+// well within the long limit.
+inline constexpr int kLateAnswerMs = 1500;
+
+// A write limit, and a block larger than any buffer between the library
+// and a printer that stopped reading (socket, pipe and terminal buffers).
+inline constexpr int kWriteLimitMs = 300;
+inline constexpr int kStallingBlock = 32 << 20;
+// How much longer than its limit any call may take before it counts as hung.
+inline constexpr int kHangMarginMs = 5000;
+
+}  // namespace cases
