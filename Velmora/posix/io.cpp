@@ -13,6 +13,7 @@
 #include <climits>
 
 #include "device.h"
+#include "print_queue.h"
 #include "write.h"
 
 #if !defined(MSG_NOSIGNAL)
@@ -89,6 +90,7 @@ using posix::TakeSome;
 
 int Write(int printer, const void *data, std::size_t size) {
     if (printer < 0 || (data == nullptr && size > 0)) return -1;
+    if (IsQueueHandleValue(printer)) return queue::Write(printer, data, size);
     const int fd = printer;
     bool whole;
     if (posix::IsSocket(fd)) {
@@ -112,6 +114,7 @@ int Write(int printer, const void *data, std::size_t size) {
 
 int Read(int printer, void *buffer, std::size_t size, int timeoutMs) {
     if (printer < 0 || (buffer == nullptr && size > 0)) return -1;
+    if (IsQueueHandleValue(printer)) return queue::Read(printer);
     if (size > static_cast<std::size_t>(INT_MAX)) size = INT_MAX;
     const int fd = printer;
     if (timeoutMs >= 0) {
@@ -139,7 +142,7 @@ int Read(int printer, void *buffer, std::size_t size, int timeoutMs) {
 }
 
 void DiscardInput(int printer) {
-    if (printer < 0) return;
+    if (printer < 0 || IsQueueHandleValue(printer)) return;  // a print queue sends nothing back
     const int fd = printer;
     if (posix::IsTerminal(fd)) {
         tcflush(fd, TCIFLUSH);
@@ -158,6 +161,7 @@ void DiscardInput(int printer) {
 
 int Close(int printer) {
     if (printer < 0) return 0;
+    if (IsQueueHandleValue(printer)) return queue::Close(printer);
     if (posix::IsTerminal(printer)) ioctl(printer, TIOCNXCL);  // the port is free again for every program
     // The descriptor is released even when close reports an error; only a
     // value that was no open descriptor fails.

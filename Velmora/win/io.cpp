@@ -4,6 +4,7 @@
 
 #include "errors.h"
 #include "handle.h"
+#include "print_queue.h"
 #include "transport.h"
 #include "write.h"
 
@@ -40,6 +41,7 @@ using win::ToSocket;
 // after the peer has reset the connection, where send reports the reset).
 int Write(int printer, const void *data, std::size_t size) {
     if (printer < 0) return kNotConnected;
+    if (IsQueueHandleValue(printer)) return queue::Write(printer, data, size);
     if (size > static_cast<std::size_t>(INT_MAX)) return kNotConnected;  // send takes an int length
     bool whole;
     if (IsSocket(printer)) {
@@ -64,6 +66,7 @@ int Write(int printer, const void *data, std::size_t size) {
 // else with CloseHandle.
 int Close(int printer) {
     if (printer < 0) return 0;  // CloseHandle(-1) would "close" the current process
+    if (IsQueueHandleValue(printer)) return queue::Close(printer);
     if (IsSocket(printer)) return closesocket(ToSocket(printer)) == 0 ? 1 : 0;
     return CloseHandle(ToHandle(printer)) ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 
 #include "errors.h"
 #include "handle.h"
+#include "print_queue.h"
 #include "transport.h"
 
 namespace {
@@ -61,6 +62,7 @@ namespace velmora::transport {
 
 int Read(int printer, void *buffer, std::size_t size, int timeoutMs) {
     if (printer < 0) return kNotConnected;  // some negative values are pseudo-handles
+    if (IsQueueHandleValue(printer)) return queue::Read(printer);
     if (win::IsSerialPort(printer)) return ReadSerial(win::ToHandle(printer), buffer, size, timeoutMs);
     if (win::IsSocket(printer)) return ReadSocket(win::ToSocket(printer), buffer, size, timeoutMs);
     return ReadFileOnce(win::ToHandle(printer), buffer, size);  // parallel, USB: the device's own rules
@@ -71,7 +73,7 @@ int Read(int printer, void *buffer, std::size_t size, int timeoutMs) {
 // could be emptied without a read that may block, and a file behind a port
 // name would lose its place.
 void DiscardInput(int printer) {
-    if (printer < 0) return;
+    if (printer < 0 || IsQueueHandleValue(printer)) return;  // a print queue sends nothing back
     if (win::IsSerialPort(printer)) {
         PurgeComm(win::ToHandle(printer), PURGE_RXCLEAR);
         return;

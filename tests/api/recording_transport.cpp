@@ -8,8 +8,10 @@
 
 namespace recording {
 
+using velmora::kBadArgument;
 using velmora::kDone;
 using velmora::kNotConnected;
+using velmora::kNothingToSend;
 
 thread_local int tInsideTransport = 0;
 
@@ -107,11 +109,52 @@ int Transport::ConnectTcp(std::uint32_t address, std::uint16_t port, int timeout
     return AddDevice("tcp " + dotted + ":" + std::to_string(port));
 }
 
+int Transport::OpenQueue(const char *name) {
+    opens_.push_back({Open::Kind::Queue, name});
+    calls_.push_back(std::string("open queue ") + name);
+    const int printer = OpenDevice(name);
+    if (printer >= 0) devices_[printer].queue = true;
+    return printer;
+}
+
+// The job in progress, if any, becomes an ended job.
+static void EndQueueJob(Device &d) {
+    if (!d.inJob) return;
+    d.inJob = false;
+    d.jobs.emplace_back();
+    for (const Bytes &w : d.writes) d.jobs.back().insert(d.jobs.back().end(), w.begin(), w.end());
+    d.writes.clear();
+}
+
+int Transport::EndJob(int printer) {
+    if (printer < 0) return kNotConnected;
+    calls_.push_back("end job " + std::to_string(printer));
+    Device *d = Find(printer);
+    if (d == nullptr) return kNotConnected;
+    if (!d->queue) return kBadArgument;
+    if (!d->inJob) return kNothingToSend;
+    if (d->refuseEndJob) {
+        d->inJob = false;
+        d->writes.clear();
+        return kNotConnected;
+    }
+    EndQueueJob(*d);
+    return kDone;
+}
+
 int Transport::Write(int printer, const void *data, std::size_t size) {
     if (printer < 0) return kNotConnected;  // no call reaches a device
     calls_.push_back("write " + std::to_string(printer) + " " + std::to_string(size));
     Device *d = Find(printer);
-    if (d == nullptr || d->failWrites) return kNotConnected;
+    if (d == nullptr) return kNotConnected;
+    if (d->queue && (d->failWrites || d->acceptOnly >= 0)) {
+        // As the platforms do: the job in progress is cancelled.
+        d->acceptOnly = -1;
+        d->inJob = false;
+        d->writes.clear();
+        return kNotConnected;
+    }
+    if (d->failWrites) return kNotConnected;
     const auto *bytes = static_cast<const std::uint8_t *>(data);
     if (d->acceptOnly >= 0) {
         const std::size_t taken = std::min(size, static_cast<std::size_t>(d->acceptOnly));
@@ -120,6 +163,10 @@ int Transport::Write(int printer, const void *data, std::size_t size) {
         return kNotConnected;
     }
     d->writes.emplace_back(bytes, bytes + size);
+    if (d->queue) {
+        d->inJob = d->inJob || size > 0;
+        return kDone;  // a spooler answers nothing
+    }
     if (!d->replies.empty()) {
         Device::Reply reply = d->replies.front();
         d->replies.erase(d->replies.begin());
@@ -133,6 +180,7 @@ int Transport::Read(int printer, void *buffer, std::size_t size, int timeoutMs) 
     calls_.push_back("read " + std::to_string(printer) + " " + std::to_string(size) + " " + std::to_string(timeoutMs));
     Device *d = Find(printer);
     if (d == nullptr || d->failReads) return kNotConnected;
+    if (d->queue) return 0;  // nothing to read, at once
     std::stable_sort(d->input.begin(), d->input.end(),
                      [](const Device::Input &a, const Device::Input &b) { return a.arrives < b.arrives; });
     const bool coming = !d->input.empty() && (timeoutMs < 0 || d->input.front().arrives <= now_ + timeoutMs);
@@ -173,6 +221,7 @@ int Transport::Close(int printer) {
     calls_.push_back("close " + std::to_string(printer));
     Device *d = Find(printer);
     if (d == nullptr) return 0;
+    if (d->queue) EndQueueJob(*d);
     d->open = false;
     return 1;
 }
@@ -217,6 +266,14 @@ int Write(int printer, const void *data, std::size_t size) {
 int Read(int printer, void *buffer, std::size_t size, int timeoutMs) {
     Inside inside;
     return Recorder().Read(printer, buffer, size, timeoutMs);
+}
+int OpenQueue(const char *name) {
+    Inside inside;
+    return Recorder().OpenQueue(name);
+}
+int EndJob(int printer) {
+    Inside inside;
+    return Recorder().EndJob(printer);
 }
 void DiscardInput(int printer) {
     Inside inside;
