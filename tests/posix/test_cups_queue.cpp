@@ -147,6 +147,57 @@ public:
                         (dir / "velmora.ppd").string(), "-E"});
     }
 
+    // Starts the scheduler and waits (bounded) until it listens; false
+    // (with the reason in `failure`) when it does not.
+    bool StartDaemon() {
+        const pid_t parent = getpid();
+        daemon = fork();
+        if (daemon == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) _exit(1);
+            const int out = open((dir / "log" / "cupsd.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out >= 0) {
+                dup2(out, 1);
+                dup2(out, 2);
+            }
+            execlp("cupsd", "cupsd", "-f", "-c", (dir / "cupsd.conf").c_str(), "-s", (dir / "cups-files.conf").c_str(),
+                   static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + kStartBound;
+        while (!Listening(port)) {
+            int status = 0;
+            if (daemon < 0 || waitpid(daemon, &status, WNOHANG) == daemon) {
+                daemon = -1;
+                failure =
+                    "cupsd did not start: " + ReadText(dir / "log" / "cupsd.out") + ReadText(dir / "log" / "error_log");
+                return false;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                failure = "cupsd did not listen within the bound: " + ReadText(dir / "log" / "error_log");
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+
+    // Stops the scheduler (SIGTERM, then SIGKILL after a bound).
+    void StopDaemon() {
+        if (daemon <= 0) return;
+        kill(daemon, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (waitpid(daemon, nullptr, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(daemon, SIGKILL);
+                waitpid(daemon, nullptr, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        daemon = -1;
+    }
+
     void SetUp() override {
         char pattern[] = "/tmp/velmora-cups-XXXXXX";
         if (mkdtemp(pattern) == nullptr) {
@@ -172,35 +223,7 @@ public:
         WriteText(dir / "velmora.ppd", kPassThroughDriver);
         setenv("CUPS_SERVER", Server().c_str(), 1);  // before any CUPS call of this process
 
-        const pid_t parent = getpid();
-        daemon = fork();
-        if (daemon == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent) _exit(1);
-            const int out = open((dir / "log" / "cupsd.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out >= 0) {
-                dup2(out, 1);
-                dup2(out, 2);
-            }
-            execlp("cupsd", "cupsd", "-f", "-c", (dir / "cupsd.conf").c_str(), "-s", (dir / "cups-files.conf").c_str(),
-                   static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        const auto deadline = std::chrono::steady_clock::now() + kStartBound;
-        while (!Listening(port)) {
-            int status = 0;
-            if (daemon < 0 || waitpid(daemon, &status, WNOHANG) == daemon) {
-                daemon = -1;
-                failure =
-                    "cupsd did not start: " + ReadText(dir / "log" / "cupsd.out") + ReadText(dir / "log" / "error_log");
-                return;
-            }
-            if (std::chrono::steady_clock::now() > deadline) {
-                failure = "cupsd did not listen within the bound: " + ReadText(dir / "log" / "error_log");
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        if (!StartDaemon()) return;
         const bool queues = AddQueue("velmora-test") && AddQueue("velmora-disabled") && AddQueue("velmora-rejecting") &&
                             Command({"cupsdisable", "velmora-disabled"}) &&
                             Command({"cupsreject", "velmora-rejecting"});
@@ -208,19 +231,7 @@ public:
     }
 
     void TearDown() override {
-        if (daemon > 0) {
-            kill(daemon, SIGTERM);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (waitpid(daemon, nullptr, WNOHANG) == 0) {
-                if (std::chrono::steady_clock::now() > deadline) {
-                    kill(daemon, SIGKILL);
-                    waitpid(daemon, nullptr, 0);
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            daemon = -1;
-        }
+        StopDaemon();
         std::error_code ignored;
         if (!dir.empty()) fs::remove_all(dir, ignored);
     }
@@ -325,4 +336,21 @@ TEST_F(CupsQueue, HandlesOnThreadsAreIndependent) {
         });
     for (std::thread &t : threads) t.join();
     EXPECT_EQ(results, std::vector<int>(4, 1));
+}
+
+// The server going away in the middle of a job fails the write; it never
+// ends the program with SIGPIPE, and no job is left open on the handle.
+// Last: it stops the scheduler (and starts it again).
+TEST_F(CupsQueue, ServerGoneInAJobFailsTheWrite) {
+    const int h = uniOpenPrinterQueue("velmora-test");
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(PrintWithLF(h), 1);  // the job is streaming
+    Cups::the->StopDaemon();
+    const std::string block(1 << 20, 'x');
+    int result = 1;
+    for (int i = 0; i < 64 && result == 1; ++i) result = uniWrite(h, block.data(), static_cast<int>(block.size()));
+    EXPECT_EQ(result, VELMORA_ERR_NOT_CONNECTED);
+    EXPECT_EQ(uniEndPrintJob(h), 0);  // the failed job was dropped
+    EXPECT_EQ(uniClose(h), 1);
+    EXPECT_TRUE(Cups::the->StartDaemon()) << Cups::the->failure;
 }
