@@ -6,9 +6,13 @@ add_library(velmora_posix_transport STATIC
     posix/usb.cpp
     posix/tcp.cpp
     posix/io.cpp
-    transport/handles.cpp)
+    posix/queue.cpp
+    transport/handles.cpp
+    transport/print_queue.cpp)
 target_include_directories(velmora_posix_transport PUBLIC transport posix)
 target_link_libraries(velmora_posix_transport PUBLIC velmora_core)
+find_package(Cups REQUIRED)
+target_link_libraries(velmora_posix_transport PRIVATE Cups::Cups)
 set_target_properties(velmora_posix_transport PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 # libvelmora.so: the portable exports over the POSIX transport, the same C

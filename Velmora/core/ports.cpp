@@ -71,4 +71,14 @@ bool ParseDottedIPv4(const char *text, std::uint32_t *networkOrder) noexcept {
     return true;
 }
 
+bool IsQueueName(const char *name) noexcept {
+    if (name == nullptr) return false;
+    std::size_t length = 0;
+    for (; name[length] != '\0'; ++length) {
+        const auto c = static_cast<unsigned char>(name[length]);
+        if (length == kQueueNameMax || c < 0x20 || c == 0x7F) return false;
+    }
+    return length > 0;
+}
+
 }  // namespace velmora

@@ -36,4 +36,12 @@ bool FormatSerialSettings(const char *name, int rate, char (&out)[kSettingsTextS
 // and returns true.
 bool ParseDottedIPv4(const char *text, std::uint32_t *networkOrder) noexcept;
 
+// The longest print-queue name taken, in bytes.
+constexpr std::size_t kQueueNameMax = 255;
+
+// Whether the text can name a print queue: 1..kQueueNameMax bytes, none a
+// control character (below 20 hex, or 7F).  Whether such a queue exists is
+// the spooler's to say.  Reads at most kQueueNameMax + 1 bytes.
+bool IsQueueName(const char *name) noexcept;
+
 }  // namespace velmora

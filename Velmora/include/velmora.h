@@ -14,12 +14,14 @@
  * takes care of that.
  *
  * Printer handles.  An open function (uniOpenUsb, uniOpenUsbByVidPid,
- * uniOpenUsbEx, uniOpenComA, uniOpenLpt, uniConnectNetPortByIp) returns a
+ * uniOpenUsbEx, uniOpenComA, uniOpenLpt, uniConnectNetPortByIp,
+ * uniOpenPrinterQueue) returns a
  * printer handle, an int >= 0, or a negative error code.  The caller owns
  * the handle until uniClose.  Between calls the library keeps, for a
- * handle given time limits (uniSetTimeLimits), its limits and whether a
- * limited write left it stalled; uniClose forgets them, and nothing else is
- * kept.  A negative value is never a handle: a command
+ * print-queue handle (uniOpenPrinterQueue), its queue and the job in
+ * progress, and for a handle given time limits (uniSetTimeLimits), its
+ * limits and whether a limited write left it stalled; uniClose forgets
+ * them, and nothing else is kept.  A negative value is never a handle: a command
  * given one returns VELMORA_ERR_NOT_CONNECTED without touching any device,
  * so an open's error code can be passed on without a test.
  *
@@ -258,13 +260,61 @@ VELMORA_API int VELMORA_CALL uniWrite(int printer, const void *data, int size);
  */
 VELMORA_API int VELMORA_CALL uniRead(int printer, void *buffer, int size);
 
-/** Closes a printer handle (a network printer's socket as a socket), and
- * forgets its time limits and a stall (uniSetTimeLimits).
+/** Closes a printer handle (a network printer's socket as a socket; a
+ * print queue's job in progress ended first, as by uniEndPrintJob, whose
+ * result uniClose does not report), and forgets its time limits and a
+ * stall (uniSetTimeLimits).
  *
  * @returns 1 when it was closed (a stalled handle too); 0 for a negative
  *          value or one that is no open handle.
  */
 VELMORA_API int VELMORA_CALL uniClose(int printer);
+
+/** Opens a print queue of the system's spooler for raw printing.
+ *
+ * On Windows the queue is a printer of the spooler, printed to with the
+ * datatype "RAW" (the bytes reach the printer's port unchanged); elsewhere
+ * it is a CUPS queue, printed to as raw data (application/vnd.cups-raw) on
+ * the server libcups names (CUPS_SERVER, the client configuration, else the
+ * local scheduler), over a connection of the handle's own, each wait on it
+ * bounded (5 seconds to connect, 10 seconds without progress in a request).
+ *
+ * The handle works with every command export and uniWrite.  A job starts
+ * at the first write that carries bytes and takes every later write whole,
+ * in order, until uniEndPrintJob or uniClose ends it; the handle then
+ * takes the next job.  The spooler prints a job once it has ended.  A
+ * write that fails returns VELMORA_ERR_NOT_CONNECTED and cancels the job in
+ * progress, so nothing of it is printed (where the spooler cannot cancel
+ * it, it is ended); the next write starts a new job.  A spooler sends
+ * nothing back: uniRead succeeds with nothing read, and the status exports
+ * (ReadPrintState, uniReadRealTimeStatus, TSPL_ReadStatus) send their
+ * request into the job and report no answer (0) without waiting for one.
+ *
+ * @param queueName  the queue's name as the spooler lists it (on Windows
+ *                   a local printer's name or "\\server\printer"; a CUPS
+ *                   queue's name), 1 to 255 bytes, no control characters.
+ * @returns a printer handle; VELMORA_ERR_ARGUMENT for NULL, an empty name,
+ *          one over 255 bytes or one with a control character (the spooler
+ *          is not asked); VELMORA_ERR_NOT_CONNECTED when the spooler knows
+ *          no such queue, cannot be reached, or reports the queue unable to
+ *          print (Windows: offline, set to work offline, paused; CUPS:
+ *          stopped, that is disabled, or not accepting jobs): nothing is
+ *          then left open; VELMORA_ERR_NO_MEMORY.
+ */
+VELMORA_API int VELMORA_CALL uniOpenPrinterQueue(const char *queueName);
+
+/** Ends the job in progress on a print-queue handle: the spooler prints it.
+ *
+ * @param printer  a handle of uniOpenPrinterQueue.
+ * @returns 1 when the job was handed to the spooler; 0 when no job was in
+ *          progress (nothing written since the open or the last end);
+ *          VELMORA_ERR_NOT_CONNECTED when the spooler refused to finish the
+ *          job (it is lost; the handle takes the next one), for a negative
+ *          value, and for a print-queue handle that was closed;
+ *          VELMORA_ERR_ARGUMENT for any other handle (a port's or a
+ *          network printer's: nothing happens to it).
+ */
+VELMORA_API int VELMORA_CALL uniEndPrintJob(int printer);
 
 /** Sets how long calls on a handle may wait, until uniClose.
  *

@@ -16,6 +16,7 @@
 
 #include "device.h"
 #include "time_limits.h"
+#include "print_queue.h"
 #include "write.h"
 
 #if !defined(MSG_NOSIGNAL)
@@ -182,6 +183,7 @@ int SetTimeLimits(int printer, int writeMs, int readMs) {
 
 int Write(int printer, const void *data, std::size_t size) {
     if (printer < 0 || (data == nullptr && size > 0)) return -1;
+    if (IsQueueHandleValue(printer)) return queue::Write(printer, data, size);
     const WriteRule rule = WriteRuleOf(printer);
     if (rule.refused) return kNotConnected;
     const int fd = printer;
@@ -212,6 +214,7 @@ int Write(int printer, const void *data, std::size_t size) {
 
 int Read(int printer, void *buffer, std::size_t size, int timeoutMs) {
     if (printer < 0 || (buffer == nullptr && size > 0)) return -1;
+    if (IsQueueHandleValue(printer)) return queue::Read(printer);
     const ReadRule rule = ReadRuleOf(printer, timeoutMs);
     if (rule.refused) return kNotConnected;
     timeoutMs = rule.timeoutMs;
@@ -252,7 +255,7 @@ int Read(int printer, void *buffer, std::size_t size, int timeoutMs) {
 }
 
 void DiscardInput(int printer) {
-    if (printer < 0 || IsStalled(printer)) return;
+    if (printer < 0 || IsQueueHandleValue(printer) || IsStalled(printer)) return;  // a print queue sends nothing back
     const int fd = printer;
     if (posix::IsTerminal(fd)) {
         tcflush(fd, TCIFLUSH);
@@ -271,6 +274,7 @@ void DiscardInput(int printer) {
 
 int Close(int printer) {
     if (printer < 0) return 0;
+    if (IsQueueHandleValue(printer)) return queue::Close(printer);
     // Forgotten before the system can hand the value out again.
     Forget(printer);
     if (posix::IsTerminal(printer)) ioctl(printer, TIOCNXCL);  // the port is free again for every program

@@ -59,6 +59,24 @@ int ListUsbPrinters(DevicePathList &list);
 // Opens one path of that list; results as OpenPort.
 int OpenUsbPrinter(const char *path);
 
+// Opens a print queue of the system's spooler by its name (never null,
+// empty or over-long: the export refuses those first) for raw printing.
+// The handle is a print-queue handle (handles.h): a job starts at its first
+// write that carries bytes, every later write goes whole into that job,
+// and the job ends with EndJob or Close.  VELMORA_ERR_NOT_CONNECTED when
+// the queue is unknown, its spooler cannot be reached in time, or the
+// queue reports itself unable to print (offline, paused, stopped, not
+// accepting jobs); nothing is then left open.
+int OpenQueue(const char *name);
+
+// Ends the job in progress on a print-queue handle: 1 when the spooler took
+// it, 0 when no job was in progress (nothing written since the open or the
+// last end), VELMORA_ERR_NOT_CONNECTED when the spooler refused to finish it
+// (the job is lost; the handle takes the next one) or the handle is a
+// closed queue handle or negative, VELMORA_ERR_ARGUMENT for a value that is
+// no print-queue handle (a port's handle; nothing happens to it).
+int EndJob(int printer);
+
 // Makes the network usable (Windows Sockets start-up; nothing elsewhere).
 // 1 on success, 0 on failure.
 int StartNetwork();
@@ -79,7 +97,10 @@ int SetTimeLimits(int printer, int writeMs, int readMs);
 // Writes every byte: 1 when all were written (a short write is continued),
 // VELMORA_ERR_NOT_CONNECTED when the device failed or the handle is
 // negative.  A zero-length write still reaches the device once, so a value
-// that is no open handle fails.  Writing to a peer that has gone never
+// that is no open handle fails.  On a print-queue handle the bytes go into
+// the job in progress (one is started first); a zero-length write starts
+// no job; a failed write cancels the job, so nothing of it is printed, and
+// the handle takes the next job.  Writing to a peer that has gone never
 // raises a signal in the caller's process.  Under a write limit, a write
 // during which the device takes nothing for that long fails and leaves the
 // handle stalled: from then on every Write and Read on it fails at once
@@ -93,7 +114,8 @@ constexpr int kDeviceTimeout = -1;
 // Waits at most `timeoutMs` for input and reads up to `size` bytes; a
 // negative time-out (kDeviceTimeout), and a device that cannot bound a
 // wait (a parallel port, a USB printer), follow the device's own rules,
-// which may block.  Sockets are read with the socket calls.  The number of
+// which may block.  Sockets are read with the socket calls.  A print queue
+// has nothing to read: 0 at once.  The number of
 // bytes read (0 when nothing came in time, or a peer closed the
 // connection), or VELMORA_ERR_NOT_CONNECTED on failure.  A handle's read
 // limit replaces `timeoutMs` and bounds every device's wait; a stalled
@@ -104,9 +126,10 @@ int Read(int printer, void *buffer, std::size_t size, int timeoutMs);
 // place (serial ports, sockets); elsewhere nothing happens.
 void DiscardInput(int printer);
 
-// Closes the handle, the way its kind is closed (a socket as a socket), and
-// forgets its entry in the table of handles (a stalled one included): 1, or
-// 0 when it was no open handle.
+// Closes the handle, the way its kind is closed (a socket as a socket; a
+// print queue ends the job in progress first, as EndJob), and forgets its
+// entry in the table of handles (a stalled one included): 1, or 0 when it
+// was no open handle.
 int Close(int printer);
 
 // Sleeps for the given time.

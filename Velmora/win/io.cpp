@@ -6,6 +6,7 @@
 #include "handle.h"
 #include "time_limits.h"
 #include "timed_io.h"
+#include "print_queue.h"
 #include "transport.h"
 #include "write.h"
 
@@ -73,6 +74,7 @@ int SetTimeLimits(int printer, int writeMs, int readMs) {
 // after the peer has reset the connection, where send reports the reset).
 int Write(int printer, const void *data, std::size_t size) {
     if (printer < 0) return kNotConnected;
+    if (IsQueueHandleValue(printer)) return queue::Write(printer, data, size);
     if (size > static_cast<std::size_t>(INT_MAX)) return kNotConnected;  // send takes an int length
     const WriteRule rule = WriteRuleOf(printer);
     if (rule.refused) return kNotConnected;
@@ -100,7 +102,8 @@ int Write(int printer, const void *data, std::size_t size) {
 // else with CloseHandle.
 int Close(int printer) {
     if (printer < 0) return 0;  // CloseHandle(-1) would "close" the current process
-    Forget(printer);            // before the system may hand the value out again
+    if (IsQueueHandleValue(printer)) return queue::Close(printer);
+    Forget(printer);  // before the system may hand the value out again
     if (IsSocket(printer)) return closesocket(ToSocket(printer)) == 0 ? 1 : 0;
     return CloseHandle(ToHandle(printer)) ? 1 : 0;
 }

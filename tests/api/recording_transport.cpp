@@ -9,8 +9,10 @@
 
 namespace recording {
 
+using velmora::kBadArgument;
 using velmora::kDone;
 using velmora::kNotConnected;
+using velmora::kNothingToSend;
 
 thread_local int tInsideTransport = 0;
 
@@ -122,13 +124,54 @@ int Transport::SetTimeLimits(int printer, int writeMs, int readMs) {
     return velmora::transport::StoreTimeLimits(printer, writeMs, readMs);
 }
 
+int Transport::OpenQueue(const char *name) {
+    opens_.push_back({Open::Kind::Queue, name});
+    calls_.push_back(std::string("open queue ") + name);
+    const int printer = OpenDevice(name);
+    if (printer >= 0) devices_[printer].queue = true;
+    return printer;
+}
+
+// The job in progress, if any, becomes an ended job.
+static void EndQueueJob(Device &d) {
+    if (!d.inJob) return;
+    d.inJob = false;
+    d.jobs.emplace_back();
+    for (const Bytes &w : d.writes) d.jobs.back().insert(d.jobs.back().end(), w.begin(), w.end());
+    d.writes.clear();
+}
+
+int Transport::EndJob(int printer) {
+    if (printer < 0) return kNotConnected;
+    calls_.push_back("end job " + std::to_string(printer));
+    Device *d = Find(printer);
+    if (d == nullptr) return kNotConnected;
+    if (!d->queue) return kBadArgument;
+    if (!d->inJob) return kNothingToSend;
+    if (d->refuseEndJob) {
+        d->inJob = false;
+        d->writes.clear();
+        return kNotConnected;
+    }
+    EndQueueJob(*d);
+    return kDone;
+}
+
 int Transport::Write(int printer, const void *data, std::size_t size) {
     if (printer < 0) return kNotConnected;  // no call reaches a device
     const velmora::transport::WriteRule rule = velmora::transport::WriteRuleOf(printer);
     if (rule.refused) return kNotConnected;
     calls_.push_back("write " + std::to_string(printer) + " " + std::to_string(size));
     Device *d = Find(printer);
-    if (d == nullptr || d->failWrites) return kNotConnected;
+    if (d == nullptr) return kNotConnected;
+    if (d->queue && (d->failWrites || d->acceptOnly >= 0)) {
+        // As the platforms do: the job in progress is cancelled.
+        d->acceptOnly = -1;
+        d->inJob = false;
+        d->writes.clear();
+        return kNotConnected;
+    }
+    if (d->failWrites) return kNotConnected;
     const auto *bytes = static_cast<const std::uint8_t *>(data);
     if (d->takesOnly >= 0 && static_cast<std::size_t>(d->takesOnly) < size) {
         const std::size_t taken = static_cast<std::size_t>(d->takesOnly);
@@ -149,6 +192,10 @@ int Transport::Write(int printer, const void *data, std::size_t size) {
         return kNotConnected;
     }
     d->writes.emplace_back(bytes, bytes + size);
+    if (d->queue) {
+        d->inJob = d->inJob || size > 0;
+        return kDone;  // a spooler answers nothing
+    }
     if (!d->replies.empty()) {
         Device::Reply reply = d->replies.front();
         d->replies.erase(d->replies.begin());
@@ -165,6 +212,7 @@ int Transport::Read(int printer, void *buffer, std::size_t size, int timeoutMs) 
     timeoutMs = rule.timeoutMs;
     Device *d = Find(printer);
     if (d == nullptr || d->failReads) return kNotConnected;
+    if (d->queue) return 0;  // nothing to read, at once
     std::stable_sort(d->input.begin(), d->input.end(),
                      [](const Device::Input &a, const Device::Input &b) { return a.arrives < b.arrives; });
     const bool coming = !d->input.empty() && (timeoutMs < 0 || d->input.front().arrives <= now_ + timeoutMs);
@@ -206,6 +254,7 @@ int Transport::Close(int printer) {
     velmora::transport::Forget(printer);
     Device *d = Find(printer);
     if (d == nullptr) return 0;
+    if (d->queue) EndQueueJob(*d);
     d->open = false;
     return 1;
 }
@@ -254,6 +303,14 @@ int Write(int printer, const void *data, std::size_t size) {
 int Read(int printer, void *buffer, std::size_t size, int timeoutMs) {
     Inside inside;
     return Recorder().Read(printer, buffer, size, timeoutMs);
+}
+int OpenQueue(const char *name) {
+    Inside inside;
+    return Recorder().OpenQueue(name);
+}
+int EndJob(int printer) {
+    Inside inside;
+    return Recorder().EndJob(printer);
 }
 void DiscardInput(int printer) {
     Inside inside;

@@ -40,12 +40,17 @@ struct Device {
         Bytes bytes;
     };
     std::vector<Input> input;  // what the device has sent, not yet read
+    // A print queue (opened by OpenQueue): its writes gather into jobs.
+    bool queue = false;
+    bool inJob = false;         // a write since the open or the last end
+    std::vector<Bytes> jobs;    // each ended job's bytes (by EndJob or Close)
+    bool refuseEndJob = false;  // EndJob fails: the job in progress is lost
 };
 
 // What an open asked for.
 struct Open {
-    enum class Kind { Serial, Parallel, Usb, Tcp } kind = Kind::Serial;
-    std::string name;  // port name or USB path; for TCP the dotted address
+    enum class Kind { Serial, Parallel, Usb, Tcp, Queue } kind = Kind::Serial;
+    std::string name;  // port name, USB path or queue name; for TCP the dotted address
 
     Open(Kind k, std::string n) : kind(k), name(std::move(n)) {}
     velmora::transport::SerialSettings serial;  // Serial only
@@ -85,8 +90,9 @@ public:
     const std::vector<Open> &Opens() const { return opens_; }
     // Every call in order, e.g. "discard 3", "write 3 1B 76", "pause 200",
     // "read 3 1 1000", "close 3", "list usb", "start network",
-    // "limits 3 300 0".  A read shows the bound the export asked for; the
-    // clock moves by the one the handle's limits gave it.
+    // "open queue NAME", "end job 3", "limits 3 300 0".  A read shows the
+    // bound the export asked for; the clock moves by the one the handle's
+    // limits gave it.
     const std::vector<std::string> &Calls() const { return calls_; }
     long long Now() const { return now_; }
     // Reads that would have waited for ever (no time-out, nothing coming),
@@ -100,6 +106,8 @@ public:
     int OpenUsbPrinter(const char *path);
     int StartNetwork();
     int ConnectTcp(std::uint32_t address, std::uint16_t port, int timeoutMs);
+    int OpenQueue(const char *name);
+    int EndJob(int printer);
     int SetTimeLimits(int printer, int writeMs, int readMs);
     int Write(int printer, const void *data, std::size_t size);
     int Read(int printer, void *buffer, std::size_t size, int timeoutMs);

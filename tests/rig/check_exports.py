@@ -34,6 +34,8 @@ ADDED.update({
     "TSPL_DrawQRcodeUtf8": (123, 44), "uniPrintPicture": (124, 20), "TSPL_DrawPicture": (125, 32),
     "uniPrintPixels": (126, 36), "TSPL_DrawPixels": (127, 48),
 })
+# Print queues.
+ADDED.update({"uniOpenPrinterQueue": (107, 4), "uniEndPrintJob": (108, 4)})
 
 p = subprocess.run([objdump, "-p", dll], capture_output=True, text=True, check=True).stdout
 errors = []
@@ -109,6 +111,7 @@ if arch == "win32":
 # system component: every import is a DLL of Windows itself.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "advapi32.dll", "msvcrt.dll", "ws2_32.dll", "setupapi.dll",
                "ole32.dll", "oleaut32.dll", "windowscodecs.dll", "shlwapi.dll", "bcrypt.dll"}
+SYSTEM_DLLS.add("winspool.drv")  # the print spooler, for print queues
 for dllname in imports:
     if dllname.lower() not in SYSTEM_DLLS and not dllname.lower().startswith("api-ms-win-"):
         errors.append("imports %s, which is no system DLL" % dllname)
