@@ -6,10 +6,14 @@ add_library(velmora_posix_transport STATIC
     posix/usb.cpp
     posix/tcp.cpp
     posix/io.cpp
+    posix/listing.cpp
     transport/handles.cpp)
 target_include_directories(velmora_posix_transport PUBLIC transport posix)
 target_link_libraries(velmora_posix_transport PUBLIC velmora_core)
 set_target_properties(velmora_posix_transport PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# Print queues: the CUPS client library.
+find_package(Cups REQUIRED)
+target_link_libraries(velmora_posix_transport PRIVATE Cups::Cups)
 
 # libvelmora.so: the portable exports over the POSIX transport, the same C
 # API as Velmora.dll (velmora.h).  Only the names of the export definition

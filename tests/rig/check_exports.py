@@ -32,6 +32,8 @@ ADDED.update({
     "TSPL_DrawQRcodeUtf8": (123, 44), "uniPrintPicture": (124, 20), "TSPL_DrawPicture": (125, 32),
     "uniPrintPixels": (126, 36), "TSPL_DrawPixels": (127, 48),
 })
+# The printer list.
+ADDED.update({"uniListPrinters": (109, 8)})
 
 p = subprocess.run([objdump, "-p", dll], capture_output=True, text=True, check=True).stdout
 errors = []

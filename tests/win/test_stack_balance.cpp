@@ -135,6 +135,8 @@ const Export kExports[] = {
     {"TSPL_DrawPicture", 8, 16},
     {"uniPrintPixels", 9, 2},
     {"TSPL_DrawPixels", 12, 16},
+    // The printer list (a size of 0: nothing written).
+    {"uniListPrinters", 2, 1},
 };
 
 }  // namespace
@@ -143,7 +145,7 @@ TEST(StackBalance, EveryExportRemovesExactlyItsArguments) {
     HMODULE dll = LoadLibraryA("Velmora.dll");
     ASSERT_NE(dll, nullptr);
     static char empty[64] = {};
-    ASSERT_EQ(sizeof kExports / sizeof kExports[0], 70u + 5u + 8u);
+    ASSERT_EQ(sizeof kExports / sizeof kExports[0], 70u + 5u + 8u + 1u);
     for (const Export &e : kExports) {
         void *f = reinterpret_cast<void *>(GetProcAddress(dll, e.name));
         ASSERT_NE(f, nullptr) << e.name;
