@@ -1,16 +1,13 @@
 // What the printer list finds on Windows: the print queues of the spooler
 // (local ones and connections to shared ones) and the COM and LPT ports
-// that the system's DOS device names include.
+// the system names, COM1..COM255 and LPT1..LPT255 (the names the opens take).
 #include "handle.h"  // windows.h first: winspool.h builds on it
 
 #include <winspool.h>
 
-#include <algorithm>
-#include <optional>
-#include <utility>
+#include <string>
 #include <vector>
 
-#include "ports.h"
 #include "transport.h"
 
 namespace {
@@ -18,9 +15,22 @@ namespace {
 // A listing that grows between the call that sizes it and the call that
 // fills it is asked again, a few times at most.
 constexpr int kListingTries = 4;
-// The largest DOS device list read (the names of every device of the
-// system: a few KB in practice).
-constexpr DWORD kLargestDeviceList = 16u << 20;
+// The highest port number a port name can carry (as ParsePortName takes them).
+constexpr int kLastPortNumber = 255;
+
+// Whether the device path of a port name leads to something, asked
+// without opening the device.  A port is a DOS device name of the system;
+// Wine also links ports by its own rules (dosdevices) that no DOS device
+// name shows, only a path to the name: its attributes, or a refusal only
+// an existing device gives (in use, access denied, or the invalid
+// parameter Wine answers for a character device).  "Not there" is any
+// other answer.  On Windows this is asked only for a name the system does
+// not have, which no driver sees.
+bool NameLeadsSomewhere(const std::string &name) {
+    if (GetFileAttributesA(("\\\\.\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    const DWORD error = GetLastError();
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_INVALID_PARAMETER;
+}
 
 }  // namespace
 
@@ -48,26 +58,12 @@ int ListQueues(std::vector<std::string> &names) {
 int ListPorts(PortKind kind, std::vector<std::string> &names) {
     names.clear();
     const char *prefix = kind == PortKind::Serial ? "COM" : "LPT";
-    std::vector<char> devices(64u << 10);
-    DWORD length = 0;
-    for (;;) {
-        length = QueryDosDeviceA(nullptr, devices.data(), static_cast<DWORD>(devices.size()));
-        if (length != 0) break;
-        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || devices.size() >= kLargestDeviceList) return 0;
-        devices.assign(devices.size() * 2, 0);
+    char target[1024];
+    for (int n = 1; n <= kLastPortNumber; ++n) {
+        const std::string name = prefix + std::to_string(n);
+        if (QueryDosDeviceA(name.c_str(), target, sizeof target) != 0 || NameLeadsSomewhere(name))
+            names.push_back(name);
     }
-    // NUL-separated names, the last one followed by a second NUL.
-    std::vector<int> numbers;
-    for (std::size_t at = 0; at < length && devices[at] != '\0';) {
-        const char *name = devices.data() + at;
-        const std::size_t size = strnlen(name, length - at);
-        if (at + size >= length) break;  // no NUL inside the list: not a name
-        if (const std::optional<PortName> port = ParsePortName(name, prefix)) numbers.push_back(port->number);
-        at += size + 1;
-    }
-    std::sort(numbers.begin(), numbers.end());
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    for (int n : numbers) names.push_back(prefix + std::to_string(n));
     return 1;
 }
 
