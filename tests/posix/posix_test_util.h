@@ -2,6 +2,7 @@
 // pairs, FIFOs with a reader, and a child process without privileges.
 // Every wait is bounded.
 #pragma once
+#include <cups/cups.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -210,11 +211,16 @@ private:
     std::vector<std::unique_ptr<FifoReader>> readers_;
 };
 
+// Makes `server` ("host:port") the print server of this process: the CUPS
+// settings read CUPS_SERVER again at the next request.
+inline void UsePrintServer(const std::string &server) {
+    setenv("CUPS_SERVER", server.c_str(), 1);
+    cupsSetServer(nullptr);
+}
+
 // A print server address on loopback where nothing listens: a TCP port this
 // process holds bound (so no other program takes it) but never listens on,
-// made the CUPS server of this process (CUPS_SERVER) while the object
-// lives.  Set it before this process first talks to a print server: the
-// CUPS library keeps the server it found.
+// made the CUPS server of this process (CUPS_SERVER).
 class UnreachablePrintServer {
 public:
     UnreachablePrintServer() {
@@ -227,7 +233,7 @@ public:
             getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
             return;
         server_ = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-        setenv("CUPS_SERVER", server_.c_str(), 1);
+        UsePrintServer(server_);
     }
     ~UnreachablePrintServer() {
         if (fd_ >= 0) close(fd_);
