@@ -38,12 +38,27 @@ namespace velmora::transport {
 
 int ListQueues(std::vector<std::string> &names) {
     names.clear();
+    // The spooler's library is loaded for the listing alone: loading it
+    // starts Wine's desktop process, which holds a program's output open
+    // for seconds after the program ends; programs that never list
+    // printers should not pay for it.
+    HMODULE spooler = LoadLibraryA("winspool.drv");
+    if (spooler == nullptr) return 0;
+    struct Unload {
+        HMODULE module;
+        ~Unload() { FreeLibrary(module); }
+    } unload{spooler};
+    using EnumPrinters = BOOL(WINAPI *)(DWORD, LPSTR, DWORD, LPBYTE, DWORD, LPDWORD, LPDWORD);
+    const auto enumPrinters =
+        reinterpret_cast<EnumPrinters>(reinterpret_cast<void (*)()>(GetProcAddress(spooler, "EnumPrintersA")));
+    if (enumPrinters == nullptr) return 0;
+
     const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
     std::vector<BYTE> buffer;
     DWORD needed = 0, count = 0;
     for (int tries = 0; tries < kListingTries; ++tries) {
-        if (EnumPrintersA(flags, nullptr, 4, buffer.empty() ? nullptr : buffer.data(),
-                          static_cast<DWORD>(buffer.size()), &needed, &count)) {
+        if (enumPrinters(flags, nullptr, 4, buffer.empty() ? nullptr : buffer.data(), static_cast<DWORD>(buffer.size()),
+                         &needed, &count)) {
             const auto *info = reinterpret_cast<const PRINTER_INFO_4A *>(buffer.data());
             for (DWORD i = 0; i < count; ++i)
                 if (info[i].pPrinterName != nullptr) names.emplace_back(info[i].pPrinterName);

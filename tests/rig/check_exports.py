@@ -109,8 +109,6 @@ if arch == "win32":
 # system component: every import is a DLL of Windows itself.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "advapi32.dll", "msvcrt.dll", "ws2_32.dll", "setupapi.dll",
                "ole32.dll", "oleaut32.dll", "windowscodecs.dll", "shlwapi.dll", "bcrypt.dll"}
-# The print spooler's interface (print queues).
-SYSTEM_DLLS.add("winspool.drv")
 for dllname in imports:
     if dllname.lower() not in SYSTEM_DLLS and not dllname.lower().startswith("api-ms-win-"):
         errors.append("imports %s, which is no system DLL" % dllname)
