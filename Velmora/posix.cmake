@@ -7,10 +7,12 @@ add_library(velmora_posix_transport STATIC
     posix/tcp.cpp
     posix/io.cpp
     posix/queue.cpp
+    posix/listing.cpp
     transport/handles.cpp
     transport/print_queue.cpp)
 target_include_directories(velmora_posix_transport PUBLIC transport posix)
 target_link_libraries(velmora_posix_transport PUBLIC velmora_core)
+# Print queues and their list: the CUPS client library.
 find_package(Cups REQUIRED)
 target_link_libraries(velmora_posix_transport PRIVATE Cups::Cups)
 set_target_properties(velmora_posix_transport PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -198,6 +198,47 @@ VELMORA_API int VELMORA_CALL uniOpenLpt(const char *portName);
 VELMORA_API int VELMORA_CALL uniOpenComEx(const char *portName, int baudRate, int dataBits, int parity, int stopBits,
                                           int flow);
 
+/** Lists the printers this library can open: print queues, USB printers,
+ * serial and parallel ports, found afresh on every call.
+ *
+ * The list is plain text, one line per printer, each line ended by "\n"
+ * (LF), its fields separated by one TAB and no other blank; the first
+ * field is the kind, the others what the open of that kind takes:
+ *
+ *     queue<TAB>NAME                        uniOpenPrinterQueue(NAME)
+ *     usb<TAB>POSITION<TAB>VVVV<TAB>PPPP    uniOpenUsbEx(POSITION), or
+ *                                           uniOpenUsbByVidPid(0xVVVV, 0xPPPP)
+ *     serial<TAB>NAME                       uniOpenComA(NAME, rate)
+ *     parallel<TAB>NAME                     uniOpenLpt(NAME)
+ *
+ * e.g. "queue\tKitchen\nusb\t0\t0483\t5720\nserial\tCOM1\n".  Queues
+ * come first (in the print system's order), then USB printers by position
+ * (decimal, counted as uniOpenUsbEx counts; VVVV and PPPP are the vendor
+ * and product ids as four upper-case hexadecimal digits), then serial and
+ * parallel ports by number.  A name is 8-bit text as the system gives it
+ * (the ANSI code page on Windows; blanks may be part of it); a printer
+ * whose name would break the format (a TAB, a line break or any other
+ * control character) is left out.  Ports are named as the opens take them:
+ * "COM3", "LPT1" on Windows; device paths ("/dev/ttyUSB0", "/dev/lp0")
+ * elsewhere.  A USB printer may leave or be added between this call and
+ * an open, which moves the positions of the printers after it.  An
+ * unreachable print system gives no queue lines, not an error.
+ *
+ * @param buffer  receives the list and its terminating NUL when it fits;
+ *                may be NULL when size is 0 (to ask for the size).
+ * @param size    the buffer's size in bytes, NUL included.
+ * @returns the size the whole list needs in bytes, its NUL included (1 for
+ *          an empty list).  When that is at most `size` the list was
+ *          written; otherwise `buffer` holds an empty string (if size > 0)
+ *          and the caller calls again with a buffer that large (the list
+ *          may have grown meanwhile: the result tells again).  Nothing is
+ *          ever written past `size` bytes.  VELMORA_ERR_ARGUMENT for a
+ *          negative size or a NULL buffer with a size above 0 (nothing
+ *          written); VELMORA_ERR_NO_MEMORY (the buffer then holds an empty
+ *          string).
+ */
+VELMORA_API int VELMORA_CALL uniListPrinters(char *buffer, int size);
+
 /** Makes the network usable for uniConnectNetPortByIp (on Windows: starts
  * Windows Sockets; call it once, at least, before connecting; it is never
  * shut down by the library).

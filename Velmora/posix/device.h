@@ -2,6 +2,9 @@
 // reach /dev and /sys take those roots as arguments, so the tests can hand
 // them a made-up tree; transport.h's functions call them with the real ones.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "transport.h"
 
 namespace velmora::posix {
@@ -71,6 +74,14 @@ int ListUsbPrintersIn(const char *sysRoot, const char *devRoot, DevicePathList &
 // The device node part of a listing entry (after its third '#'), or nullptr
 // when the text is no entry of the listing's form.
 const char *UsbEntryDevicePath(const char *entry);
+
+// ListPorts with the sysfs and device roots as arguments: the device paths
+// under `devRoot`.
+int ListPortsIn(const char *sysRoot, const char *devRoot, transport::PortKind kind, std::vector<std::string> &names);
+
+// ListQueues: the queues of the print server the CUPS settings of this
+// process name (CUPS_SERVER among them).
+int ListQueuesOfServer(std::vector<std::string> &names);
 
 // Milliseconds of the monotonic clock.
 long long MonotonicMs();

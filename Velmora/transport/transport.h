@@ -14,6 +14,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "usbpath.h"  // DevicePathList
 
@@ -76,6 +78,19 @@ int OpenQueue(const char *name);
 // closed queue handle or negative, VELMORA_ERR_ARGUMENT for a value that is
 // no print-queue handle (a port's handle; nothing happens to it).
 int EndJob(int printer);
+
+// The print queues this process can print to, by the names their open
+// takes, in the print system's order.  A print system that cannot be
+// reached (not running, not answering within a few seconds) has no queues.
+// Returns 1, or 0 when the listing cannot start (`names` is then empty).
+// Both lists throw std::bad_alloc when memory runs out.
+int ListQueues(std::vector<std::string> &names);
+
+// The serial or parallel ports present, by the names OpenPort takes for
+// them ("COM3", "LPT1" on Windows; device paths on POSIX), in the order of
+// their numbers.  Returns 1, or 0 when the listing cannot start (`names` is
+// then empty).
+int ListPorts(PortKind kind, std::vector<std::string> &names);
 
 // Makes the network usable (Windows Sockets start-up; nothing elsewhere).
 // 1 on success, 0 on failure.

@@ -89,6 +89,23 @@ int Transport::ListUsbPrinters(velmora::DevicePathList &list) {
     return 1;
 }
 
+int Transport::ListQueues(std::vector<std::string> &names) {
+    calls_.push_back("list queues");
+    names.clear();
+    if (queueListingFails_) return 0;
+    names = queues_;
+    return 1;
+}
+
+int Transport::ListPorts(velmora::transport::PortKind kind, std::vector<std::string> &names) {
+    const bool serial = kind == velmora::transport::PortKind::Serial;
+    calls_.push_back(serial ? "list serial" : "list parallel");
+    names.clear();
+    if (portListingFails_) return 0;
+    names = serial ? serialPorts_ : parallelPorts_;
+    return 1;
+}
+
 int Transport::OpenUsbPrinter(const char *path) {
     opens_.push_back({Open::Kind::Usb, path});
     calls_.push_back(std::string("open usb ") + path);
@@ -279,6 +296,14 @@ int OpenPort(PortKind kind, const char *name, const SerialSettings *serial) {
 int ListUsbPrinters(DevicePathList &list) {
     Inside inside;
     return Recorder().ListUsbPrinters(list);
+}
+int ListQueues(std::vector<std::string> &names) {
+    Inside inside;
+    return Recorder().ListQueues(names);
+}
+int ListPorts(PortKind kind, std::vector<std::string> &names) {
+    Inside inside;
+    return Recorder().ListPorts(kind, names);
 }
 int OpenUsbPrinter(const char *path) {
     Inside inside;

@@ -69,6 +69,13 @@ public:
     void RefuseOpen(const std::string &name, int code) { refusals_[name] = code; }
     void ListUsb(std::vector<std::string> paths) { usbPaths_ = std::move(paths); }
     void FailUsbListing() { usbListingFails_ = true; }
+    // The print queues and ports the system lists (a listing that cannot
+    // start: the Fail calls).
+    void ListQueueNames(std::vector<std::string> names) { queues_ = std::move(names); }
+    void ListSerialPorts(std::vector<std::string> names) { serialPorts_ = std::move(names); }
+    void ListParallelPorts(std::vector<std::string> names) { parallelPorts_ = std::move(names); }
+    void FailQueueListing() { queueListingFails_ = true; }
+    void FailPortListing() { portListingFails_ = true; }
     void FailNetworkStart() { networkStartFails_ = true; }
     // The device answers each coming write with these bytes, `delayMs`
     // after it (kNever: the answer never comes).
@@ -89,10 +96,10 @@ public:
     }
     const std::vector<Open> &Opens() const { return opens_; }
     // Every call in order, e.g. "discard 3", "write 3 1B 76", "pause 200",
-    // "read 3 1 1000", "close 3", "list usb", "start network",
-    // "open queue NAME", "end job 3", "limits 3 300 0".  A read shows the
-    // bound the export asked for; the clock moves by the one the handle's
-    // limits gave it.
+    // "read 3 1 1000", "close 3", "list usb", "list queues", "list serial",
+    // "list parallel", "start network", "open queue NAME", "end job 3",
+    // "limits 3 300 0".  A read shows the bound the export asked for; the
+    // clock moves by the one the handle's limits gave it.
     const std::vector<std::string> &Calls() const { return calls_; }
     long long Now() const { return now_; }
     // Reads that would have waited for ever (no time-out, nothing coming),
@@ -104,6 +111,8 @@ public:
     int OpenPort(velmora::transport::PortKind kind, const char *name, const velmora::transport::SerialSettings *s);
     int ListUsbPrinters(velmora::DevicePathList &list);
     int OpenUsbPrinter(const char *path);
+    int ListQueues(std::vector<std::string> &names);
+    int ListPorts(velmora::transport::PortKind kind, std::vector<std::string> &names);
     int StartNetwork();
     int ConnectTcp(std::uint32_t address, std::uint16_t port, int timeoutMs);
     int OpenQueue(const char *name);
@@ -124,6 +133,9 @@ private:
     std::map<std::string, int> refusals_;
     std::vector<std::string> usbPaths_;
     bool usbListingFails_ = false;
+    std::vector<std::string> queues_, serialPorts_, parallelPorts_;
+    bool queueListingFails_ = false;
+    bool portListingFails_ = false;
     bool networkStartFails_ = false;
     std::vector<Open> opens_;
     std::vector<std::string> calls_;

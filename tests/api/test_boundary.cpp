@@ -6,6 +6,7 @@
 // transport's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -98,4 +99,35 @@ TEST(Boundary, UsbListOutOfMemory) {
         EXPECT_EQ(r->Opens().size(), opens);
         EXPECT_GE(open(), 0);  // with memory, the same open works
     }
+}
+
+// The printer list with each of its allocations failing: the result says
+// so, the caller's buffer holds an empty string and nothing past it.
+TEST(Boundary, PrinterListOutOfMemory) {
+    recording::Recording r;
+    r->ListQueueNames({"Front desk", "Kitchen"});
+    r->ListUsb({"\\\\?\\USB#VID_0483&PID_5720#A1#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}"});
+    r->ListSerialPorts({"COM1"});
+    r->ListParallelPorts({"LPT1"});
+    const std::string text = "queue\tFront desk\nqueue\tKitchen\nusb\t0\t0483\t5720\nserial\tCOM1\nparallel\tLPT1\n";
+    std::vector<char> buffer(text.size() + 1 + 8, 'x');
+    long n = 0;
+    for (;; ++n) {
+        std::fill(buffer.begin(), buffer.end(), 'x');
+        int result;
+        {
+            FailExportAllocation failing(n);
+            result = uniListPrinters(buffer.data(), static_cast<int>(text.size() + 1));
+        }
+        if (!failing_allocator::failed) {
+            EXPECT_EQ(result, static_cast<int>(text.size() + 1));
+            EXPECT_EQ(std::string(buffer.data()), text);
+            break;
+        }
+        EXPECT_EQ(result, VELMORA_ERR_NO_MEMORY) << "allocation " << n;
+        EXPECT_EQ(buffer[0], '\0') << "allocation " << n;
+        EXPECT_EQ(std::count(buffer.begin() + 1, buffer.end(), 'x'), static_cast<long>(buffer.size() - 1))
+            << "allocation " << n;
+    }
+    EXPECT_GT(n, 3);  // the list, the names and the text each allocate
 }

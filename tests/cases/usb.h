@@ -64,6 +64,7 @@ struct UsbListing {
     const char *name;
     std::vector<UsbDevice> listed;  // in listing order
     std::vector<UsbOpen> opens;
+    const char *printerList;  // the USB lines of uniListPrinters while these are listed
 };
 
 inline const std::vector<UsbListing> &UsbListings() {
@@ -72,22 +73,31 @@ inline const std::vector<UsbListing> &UsbListings() {
         {"none listed",
          {},
          {First(nullptr, kNone), Position(0, nullptr, kNone), Position(-1, nullptr, kBad),
-          Ids(0x0483, 0x5720, nullptr, kNone)}},
+          Ids(0x0483, 0x5720, nullptr, kNone)},
+         ""},
         {"one printer",
          {kA1},
          {First(&kA1), Position(0, &kA1), Position(1, nullptr, kNone), Position(-1, nullptr, kBad),
-          Ids(0x0483, 0x5720, &kA1), Ids(0x0483, 0x5721, nullptr, kNone), Ids(0x0484, 0x5720, nullptr, kNone)}},
+          Ids(0x0483, 0x5720, &kA1), Ids(0x0483, 0x5721, nullptr, kNone), Ids(0x0484, 0x5720, nullptr, kNone)},
+         "usb\t0\t0483\t5720\n"},
         {"three printers, each position",
          {kA1, kB2, kC3},
          {First(&kA1), Position(0, &kA1), Position(1, &kB2), Position(2, &kC3), Position(3, nullptr, kNone),
-          Ids(0x1FC9, 0x2016, &kC3), Ids(0x0483, 0x5720, &kA1)}},
+          Ids(0x1FC9, 0x2016, &kC3), Ids(0x0483, 0x5720, &kA1)},
+         "usb\t0\t0483\t5720\n"
+         "usb\t1\t0483\t5720\n"
+         "usb\t2\t1FC9\t2016\n"},
         {"printer interface of a composite device",
          {kComposite},
          {First(&kComposite), Position(0, &kComposite), Ids(0x0FE6, 0x811E, &kComposite),
-          Ids(0x0FE6, 0x811F, nullptr, kNone)}},
+          Ids(0x0FE6, 0x811F, nullptr, kNone)},
+         "usb\t0\t0FE6\t811E\n"},
         {"a listed printer that cannot be opened, then one that can",
          {kGone, kA1},
-         {First(nullptr, kNone), Position(0, nullptr, kNone), Position(1, &kA1), Ids(0x0483, 0x5720, &kA1)}},
+         {First(nullptr, kNone), Position(0, nullptr, kNone), Position(1, &kA1), Ids(0x0483, 0x5720, &kA1)},
+         // Listed is not opened: the first is shown where the opens count it.
+         "usb\t0\t0483\t5720\n"
+         "usb\t1\t0483\t5720\n"},
     };
     return listings;
 }

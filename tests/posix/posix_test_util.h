@@ -2,12 +2,15 @@
 // pairs, FIFOs with a reader, and a child process without privileges.
 // Every wait is bounded.
 #pragma once
+#include <cups/cups.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <grp.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -187,9 +190,62 @@ public:
     }
     FifoReader &reader(int i) { return *readers_.at(static_cast<std::size_t>(i)); }
 
+    // A device of the kernel's tty class (`type`: the UART type sysfs
+    // gives a ttySn, nullptr for none) or printer class ("lpN"), its node in
+    // dev a character device when `node`, else a regular file when
+    // `plainFile`.  False when this process may not make device nodes.
+    bool AddPort(const char *cls, const std::string &name, const char *type = nullptr, bool node = true,
+                 bool plainFile = false) {
+        const std::string classDevice = sys() + "/devices/virtual/" + cls + "/" + name;
+        testutil::MakeDirs(classDevice);
+        testutil::MakeDirs(sys() + "/class/" + cls);
+        if (type != nullptr) testutil::WriteFile(classDevice + "/type", std::string(type) + "\n");
+        symlink(classDevice.c_str(), (sys() + "/class/" + cls + "/" + name).c_str());
+        if (node) return MakeNullDevice(dev() + "/" + name);
+        if (plainFile) testutil::WriteFile(dev() + "/" + name, "");
+        return true;
+    }
+
 private:
     TempDir root_;
     std::vector<std::unique_ptr<FifoReader>> readers_;
+};
+
+// Makes `server` ("host:port") the print server of this process: the CUPS
+// settings read CUPS_SERVER again at the next request.
+inline void UsePrintServer(const std::string &server) {
+    setenv("CUPS_SERVER", server.c_str(), 1);
+    cupsSetServer(nullptr);
+}
+
+// A print server address on loopback where nothing listens: a TCP port this
+// process holds bound (so no other program takes it) but never listens on,
+// made the CUPS server of this process (CUPS_SERVER).
+class UnreachablePrintServer {
+public:
+    UnreachablePrintServer() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        server_ = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+        UsePrintServer(server_);
+    }
+    ~UnreachablePrintServer() {
+        if (fd_ >= 0) close(fd_);
+    }
+    UnreachablePrintServer(const UnreachablePrintServer &) = delete;
+    UnreachablePrintServer &operator=(const UnreachablePrintServer &) = delete;
+    bool ok() const { return !server_.empty(); }
+    const std::string &server() const { return server_; }
+
+private:
+    int fd_ = -1;
+    std::string server_;
 };
 
 // The number of open descriptors of this process.

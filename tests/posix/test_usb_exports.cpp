@@ -67,3 +67,53 @@ TEST(UsbExports, NoPrinterClass) {
     EXPECT_EQ(uniOpenUsbEx(0), VELMORA_ERR_NOT_CONNECTED);
     EXPECT_EQ(uniOpenUsbByVidPid(0x0483, 0x5720), VELMORA_ERR_NOT_CONNECTED);
 }
+
+namespace {
+
+// The whole printer list, asked for as a caller asks: the size, then the text.
+std::string PrinterList() {
+    const int needed = uniListPrinters(nullptr, 0);
+    if (needed < 1) return "(result " + std::to_string(needed) + ")";
+    std::string text(static_cast<std::size_t>(needed), 'x');
+    const int again = uniListPrinters(text.data(), needed);
+    if (again != needed) return "(second result " + std::to_string(again) + ")";
+    text.resize(static_cast<std::size_t>(needed) - 1);
+    return text;
+}
+
+}  // namespace
+
+// The printer list shows the printers of each shared listing at the
+// positions the opens count (no print server: no queue lines).
+TEST(UsbExports, PrinterListOfTheSharedListings) {
+    testutil::UnreachablePrintServer server;
+    ASSERT_TRUE(server.ok());
+    for (const cases::UsbListing &listing : cases::UsbListings()) {
+        testutil::FakeSystem system(VELMORA_MADE_UP_SYSTEM);
+        for (std::size_t i = 0; i < listing.listed.size(); ++i) {
+            const Ids ids = IdsOf(listing.listed[i].hardwareId);
+            system.AddPrinter(static_cast<int>(i), ids.vendor.c_str(), ids.product.c_str(), ids.interfaces.c_str(),
+                              ids.interfaceNumber.c_str(), listing.listed[i].key != nullptr);
+        }
+        EXPECT_EQ(PrinterList(), listing.printerList) << listing.name;
+    }
+}
+
+// Every kind on one made-up system, each line naming what its open takes:
+// the listed serial and parallel paths open as ports.
+TEST(UsbExports, PrinterListOfAMadeUpSystem) {
+    testutil::UnreachablePrintServer server;
+    ASSERT_TRUE(server.ok());
+    testutil::FakeSystem system(VELMORA_MADE_UP_SYSTEM);
+    if (!system.AddPort("printer", "lp0")) GTEST_SKIP() << "this process may not make device nodes";
+    ASSERT_TRUE(system.AddPort("tty", "ttyUSB0"));
+    ASSERT_TRUE(system.AddPort("tty", "ttyS0", "0"));  // no UART behind it
+    system.AddPrinter(1, "1fc9", "2016");
+    system.AddPrinter(0, "0483", "5720", " 2", "01");
+    const std::string dev = system.dev();
+    EXPECT_EQ(PrinterList(),
+              "usb\t0\t0483\t5720\nusb\t1\t1FC9\t2016\nserial\t" + dev + "/ttyUSB0\nparallel\t" + dev + "/lp0\n");
+    const int lpt = uniOpenLpt((dev + "/lp0").c_str());
+    EXPECT_GE(lpt, 0);
+    if (lpt >= 0) uniClose(lpt);
+}

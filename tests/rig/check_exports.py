@@ -36,6 +36,8 @@ ADDED.update({
 })
 # Print queues.
 ADDED.update({"uniOpenPrinterQueue": (107, 4), "uniEndPrintJob": (108, 4)})
+# The printer list.
+ADDED.update({"uniListPrinters": (109, 8)})
 
 p = subprocess.run([objdump, "-p", dll], capture_output=True, text=True, check=True).stdout
 errors = []

@@ -116,6 +116,27 @@ TEST_P(UsbOpen, ReachesTheRightDevice) {
     }
 }
 
+// The printer list shows exactly the listed printers, at the positions
+// the opens count, with their ids.
+TEST_P(UsbOpen, PrinterListShowsTheListedPrinters) {
+    const cases::UsbListing &c = GetParam();
+    ListedPrinters listed(c.listed);
+    ASSERT_TRUE(listed.Ok()) << "could not list the interfaces in the registry";
+    const int needed = uniListPrinters(nullptr, 0);
+    ASSERT_GE(needed, 1);
+    std::string text(static_cast<std::size_t>(needed), 'x');
+    ASSERT_EQ(uniListPrinters(&text[0], needed), needed);
+    text.resize(static_cast<std::size_t>(needed) - 1);
+    std::string usbLines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << "a line without its end: " << text;
+        if (text.compare(at, 4, "usb\t") == 0) usbLines += text.substr(at, end + 1 - at);
+        at = end + 1;
+    }
+    EXPECT_EQ(usbLines, c.printerList) << text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Listings, UsbOpen, ::testing::ValuesIn(cases::UsbListings()), [](const auto &info) {
     std::string name;
     for (const char *p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
