@@ -279,6 +279,25 @@ TEST_F(CupsQueue, SeveralJobsThroughOneHandle) {
     EXPECT_EQ(uniWrite(h, "x", 1), VELMORA_ERR_NOT_CONNECTED);
 }
 
+// The printer list shows each queue of the server as a queue line, and a
+// listed name opens that queue.
+TEST_F(CupsQueue, ListedQueuesAreTheServersAndOpen) {
+    const int needed = uniListPrinters(nullptr, 0);
+    ASSERT_GT(needed, 0);
+    std::vector<char> text(static_cast<std::size_t>(needed) + 256);  // room for a port plugged in meanwhile
+    ASSERT_LE(uniListPrinters(text.data(), static_cast<int>(text.size())), static_cast<int>(text.size()));
+    const std::string list(text.data());
+    for (const char *queue : {"velmora-test", "velmora-disabled", "velmora-rejecting"})
+        EXPECT_NE(list.find(std::string("queue\t") + queue + "\n"), std::string::npos) << queue << " in\n" << list;
+    EXPECT_EQ(list.rfind("queue\t", 0), 0u) << "queues come first:\n" << list;
+
+    const int h = uniOpenPrinterQueue("velmora-test");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(uniWrite(h, "listed\n", 7), 1);
+    EXPECT_EQ(uniClose(h), 1);
+    EXPECT_EQ(WaitForDevice(Cups::the->Device("velmora-test"), cases::B("listed\n")), cases::B("listed\n"));
+}
+
 // A write the server refuses (the queue stopped taking jobs after the
 // open) fails and leaves no job open; once the queue takes jobs again the
 // same handle prints the next one.
