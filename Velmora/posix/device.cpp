@@ -119,6 +119,20 @@ bool IsFifo(int fd) {
     return fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
+int NumberAfter(const char *name, const char *stem) {
+    const std::size_t stemLength = std::strlen(stem);
+    if (std::strncmp(name, stem, stemLength) != 0) return -1;
+    const char *digits = name + stemLength;
+    const std::size_t length = std::strlen(digits);
+    if (length == 0 || length > 6 || (digits[0] == '0' && length > 1)) return -1;
+    int n = 0;
+    for (const char *p = digits; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return -1;
+        n = n * 10 + (*p - '0');
+    }
+    return n;
+}
+
 }  // namespace velmora::posix
 
 namespace velmora::transport {

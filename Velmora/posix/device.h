@@ -65,6 +65,10 @@ int OpenSerial(const char *path, const transport::SerialSettings &settings);
 // when the device took every one of them.
 bool ApplyLineSettings(int fd, const transport::SerialSettings &settings);
 
+// The number n of a device name "<stem>n" ("lp3", "ttyUSB0": n in decimal,
+// no leading zero, at most 6 digits), or -1 for any other name.
+int NumberAfter(const char *name, const char *stem);
+
 // Parallel: opens the node, no settings.
 int OpenParallel(const char *path);
 

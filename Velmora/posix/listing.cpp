@@ -34,21 +34,6 @@ namespace {
 // Longest wait for the print server: to connect, and for each answer.
 constexpr int kServerTimeoutMs = 5000;
 
-// The number n of a name "<stem>n" (decimal, no leading zero), or -1.
-int NumberAfter(const char *name, const char *stem) {
-    const std::size_t stemLength = std::strlen(stem);
-    if (std::strncmp(name, stem, stemLength) != 0) return -1;
-    const char *digits = name + stemLength;
-    const std::size_t length = std::strlen(digits);
-    if (length == 0 || length > 6 || (digits[0] == '0' && length > 1)) return -1;
-    int n = 0;
-    for (const char *p = digits; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9') return -1;
-        n = n * 10 + (*p - '0');
-    }
-    return n;
-}
-
 // Whether a sysfs attribute holds a decimal number other than 0.
 bool NonZeroAttribute(const std::string &path) {
     FILE *file = std::fopen(path.c_str(), "re");

@@ -37,21 +37,6 @@ namespace velmora::posix {
 
 namespace {
 
-// The number of a class device called "lpN" (N in decimal, no leading
-// zero), or -1 for any other name.
-int PrinterNumber(const char *name) {
-    if (std::strncmp(name, "lp", 2) != 0) return -1;
-    const char *digits = name + 2;
-    const std::size_t length = std::strlen(digits);
-    if (length == 0 || length > 6 || (digits[0] == '0' && length > 1)) return -1;
-    int n = 0;
-    for (const char *p = digits; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9') return -1;
-        n = n * 10 + (*p - '0');
-    }
-    return n;
-}
-
 // The text of a sysfs attribute without its line end: false when it
 // cannot be read or is longer than `size` - 1 characters.
 bool ReadAttribute(const char *path, char *text, std::size_t size) {
@@ -155,7 +140,7 @@ int ListUsbPrintersIn(const char *sysRoot, const char *devRoot, DevicePathList &
     }
     std::vector<int> numbers;
     for (dirent *item; (item = readdir(dir)) != nullptr;) {
-        const int n = PrinterNumber(item->d_name);
+        const int n = NumberAfter(item->d_name, "lp");
         if (n >= 0) numbers.push_back(n);
     }
     closedir(dir);

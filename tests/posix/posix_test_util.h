@@ -218,21 +218,34 @@ inline void UsePrintServer(const std::string &server) {
     cupsSetServer(nullptr);
 }
 
+// A TCP socket bound to a free port of the loopback address: the socket
+// (-1 on failure) and, through `server`, "127.0.0.1:port".
+inline int BindLoopback(std::string &server) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    server = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    return fd;
+}
+
 // A print server address on loopback where nothing listens: a TCP port this
 // process holds bound (so no other program takes it) but never listens on,
 // made the CUPS server of this process (CUPS_SERVER).
 class UnreachablePrintServer {
 public:
     UnreachablePrintServer() {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-            getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        fd_ = BindLoopback(server_);
+        if (fd_ < 0) {
+            server_.clear();
             return;
-        server_ = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+        }
         UsePrintServer(server_);
     }
     ~UnreachablePrintServer() {

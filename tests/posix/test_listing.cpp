@@ -129,15 +129,10 @@ std::string PrintersAnswer(const std::vector<std::string> &queues) {
 class FakePrintServer {
 public:
     explicit FakePrintServer(std::string answer) : answer_(std::move(answer)) {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-            listen(listener_, 4) != 0 || getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            return;
-        testutil::UsePrintServer("127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+        std::string server;
+        listener_ = testutil::BindLoopback(server);
+        if (listener_ < 0 || listen(listener_, 4) != 0) return;
+        testutil::UsePrintServer(server);
         ok_ = true;
         serving_ = std::thread([this] { Serve(); });
     }
