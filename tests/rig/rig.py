@@ -11,7 +11,9 @@ needed, the matching dosdevices links.  The hub holds the master side of
 every pty, appends all bytes that reach COMn to <rig>/comN.in and answers
 the status request 1B 76 with the byte 12 (and the requests of ANSWERS
 with theirs) on the answering ports; COMx3 is
-a silent peer that never answers.
+a silent peer that never answers, and COMx5 a printer that has stopped
+reading: the hub never reads its pty, so once the pty's buffer is full a
+write to COMx5 makes no progress.
 
 USB printers: the dosdevices links of a fixed set of USB printer interface
 paths (USB_DEVICES) lead to files <rig>/usb-KEY.out, or for USB_PTY_DEVICES
@@ -31,8 +33,9 @@ import time
 import tty
 
 LPT_PORTS = [1, 2] + list(range(11, 19)) + list(range(21, 29))
-COM_PORTS = [11, 12, 13, 14, 21, 22, 23, 24]
+COM_PORTS = [11, 12, 13, 14, 15, 21, 22, 23, 24, 25]
 SILENT_COM = {13, 23}
+STALLED_COM = {15, 25}
 STATUS_REQUEST = b"\x1b\x76"
 STATUS_ANSWER = b"\x12"
 # Every request an answering port answers, with its answer: the status
@@ -76,20 +79,23 @@ def hub_alive(rig):
 
 
 def hub_ports():
-    """(name, log file, answers status requests) of every pty the hub holds."""
-    ports = [("COM%d" % n, "com%d.in" % n, n not in SILENT_COM) for n in COM_PORTS]
-    return ports + [("USB:" + key, "usb-%s.in" % key, True) for key in USB_PTY_DEVICES]
+    """(name, log file, answers status requests, read) of every pty the hub holds."""
+    ports = [("COM%d" % n, "com%d.in" % n, n not in SILENT_COM, n not in STALLED_COM) for n in COM_PORTS]
+    return ports + [("USB:" + key, "usb-%s.in" % key, True, True) for key in USB_PTY_DEVICES]
 
 
 def run_hub(rig):
     """The hub process: owns the ptys until it is killed."""
     sel = selectors.DefaultSelector()
     mapping, keep = {}, []
-    for name, log_name, answers in hub_ports():
+    for name, log_name, answers, read in hub_ports():
         master, slave = pty.openpty()
         tty.setraw(slave)
         keep.append(slave)  # an open slave keeps the master readable
         mapping[name] = os.ttyname(slave)
+        if not read:
+            keep.append(master)  # held, never read: the printer stopped reading
+            continue
         os.set_blocking(master, False)
         log = open(os.path.join(rig, log_name), "ab", buffering=0)
         sel.register(master, selectors.EVENT_READ, (answers, log, [b""]))
@@ -128,7 +134,7 @@ def ensure(prefix):
     rig = rig_dir(prefix)
     os.makedirs(rig, exist_ok=True)
     mapping = hub_alive(rig)
-    if mapping is not None and not all(name in mapping for name, _, _ in hub_ports()):
+    if mapping is not None and not all(port[0] in mapping for port in hub_ports()):
         stop(prefix)  # a hub started by an older rig, without every pty
         time.sleep(0.2)
         mapping = None

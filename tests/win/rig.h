@@ -84,6 +84,7 @@ Sent OnLpt(Call call) {
 
 // Slot k (1..4) of this build's COM ports: COMx1..COMx4, ptys whose far end
 // the hub logs; COMx3 never answers, the others answer 1B 76 with 12.
+// COMx5 is a printer that has stopped reading: the hub never reads it.
 struct Com {
     explicit Com(int k = 1)
         : name("COM" + std::to_string(VELMORA_PORT_BASE + k)),
@@ -102,6 +103,9 @@ struct Com {
     }
     std::string name, log;
 };
+
+// This build's COM port whose far end never reads (COMx5).
+inline std::string StalledComName() { return "COM" + std::to_string(VELMORA_PORT_BASE + 5); }
 
 // A loopback TCP listener in this process, standing in for a network
 // printer; by default on 127.0.0.1, or on another loopback address given as

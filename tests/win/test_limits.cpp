@@ -2,8 +2,8 @@
 // reads makes a limited write of a large block fail within its bound and
 // leaves the handle stalled; without a limit the same write reaches a peer
 // that reads late, every byte; a peer that never answers holds no read past
-// the handle's read limit.  A pty-backed COM port whose far end stops
-// reading stalls a limited write the same way.  Every wait is bounded.
+// the handle's read limit.  A COM port whose far end stops reading (the
+// rig's COMx5) stalls a limited write the same way.  Every wait is bounded.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -65,6 +65,36 @@ TEST(TimeLimits, LimitedWriteToPeerThatNeverReadsFailsAndStalls) {
 
     EXPECT_EQ(uniClose(h), 1);
     printer.handle = -1;
+}
+
+// The same on a serial port whose far end stopped reading (a pty nobody
+// reads: its buffer fills, then the port takes nothing more).
+TEST(TimeLimits, LimitedWriteToSerialPortThatStoppedReadingFailsAndStalls) {
+    const std::string name = rig::StalledComName();
+    const int h = uniOpenComA(name.c_str(), 9600);
+    ASSERT_GE(h, 0) << name;
+    ASSERT_EQ(uniSetTimeLimits(h, cases::kWriteLimitMs, 0), 1);
+    const auto block = Block();
+    const long long start = NowMs();
+    const std::optional<int> result = rig::Within(cases::kWriteLimitMs + cases::kHangMarginMs, [h, block] {
+        return uniWrite(h, block->data(), static_cast<int>(block->size()));
+    });
+    ASSERT_TRUE(result.has_value()) << "the limited write hung";
+    EXPECT_EQ(*result, VELMORA_ERR_NOT_CONNECTED);
+    EXPECT_LT(NowMs() - start, cases::kWriteLimitMs + cases::kHangMarginMs);
+    EXPECT_EQ(uniWrite(h, "more", 4), VELMORA_ERR_NOT_CONNECTED);
+    EXPECT_EQ(uniClose(h), 1);
+
+    // The port itself is free again, and a new handle carries no stall:
+    // its limit is taken, and its write fails by the limit once more.
+    const int again = uniOpenComA(name.c_str(), 9600);
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(uniSetTimeLimits(again, cases::kWriteLimitMs, 0), 1);
+    const std::optional<int> second =
+        rig::Within(cases::kWriteLimitMs + cases::kHangMarginMs, [again] { return uniWrite(again, "x", 1); });
+    ASSERT_TRUE(second.has_value()) << "the limited write hung";
+    EXPECT_EQ(*second, VELMORA_ERR_NOT_CONNECTED);
+    EXPECT_EQ(uniClose(again), 1);
 }
 
 TEST(TimeLimits, WriteWithoutLimitReachesPeerThatReadsLate) {
