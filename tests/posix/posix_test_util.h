@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -218,10 +219,12 @@ inline void UsePrintServer(const std::string &server) {
     cupsSetServer(nullptr);
 }
 
-// A TCP socket bound to a free port of the loopback address: the socket
-// (-1 on failure) and, through `server`, "127.0.0.1:port".
-inline int BindLoopback(std::string &server) {
+// A TCP socket bound to a free port of the loopback address (its receive
+// buffer set first when `receiveBuffer` > 0): the socket, or -1 on failure,
+// and the port through `port`.
+inline int BindLoopback(std::uint16_t &port, int receiveBuffer = 0) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && receiveBuffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in address = {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -231,9 +234,43 @@ inline int BindLoopback(std::string &server) {
         if (fd >= 0) close(fd);
         return -1;
     }
-    server = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    port = ntohs(address.sin_port);
     return fd;
 }
+
+// "127.0.0.1:port", as a print server's address is given.
+inline std::string LoopbackServer(std::uint16_t port) { return "127.0.0.1:" + std::to_string(port); }
+
+// A listening socket on a free loopback port, standing in for a network
+// printer or a print server.
+class Listener {
+public:
+    // `receiveBuffer`: the accepted connections' receive buffer (0: the
+    // system's), set before any connection so the window fits it.
+    explicit Listener(int backlog = 8, int receiveBuffer = 0) {
+        fd_ = BindLoopback(port_, receiveBuffer);
+        if (fd_ >= 0 && listen(fd_, backlog) != 0) Stop();
+    }
+    ~Listener() { Stop(); }
+    Listener(const Listener &) = delete;
+    Listener &operator=(const Listener &) = delete;
+    bool ok() const { return fd_ >= 0; }
+    std::uint16_t port() const { return port_; }
+    // The next connection, waiting at most `waitMs`: its socket, or -1.
+    int Accept(int waitMs = 2000) {
+        pollfd p = {fd_, POLLIN, 0};
+        if (poll(&p, 1, waitMs) != 1) return -1;
+        return accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+    void Stop() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
 
 // A print server address on loopback where nothing listens: a TCP port this
 // process holds bound (so no other program takes it) but never listens on,
@@ -241,11 +278,10 @@ inline int BindLoopback(std::string &server) {
 class UnreachablePrintServer {
 public:
     UnreachablePrintServer() {
-        fd_ = BindLoopback(server_);
-        if (fd_ < 0) {
-            server_.clear();
-            return;
-        }
+        std::uint16_t port = 0;
+        fd_ = BindLoopback(port);
+        if (fd_ < 0) return;
+        server_ = LoopbackServer(port);
         UsePrintServer(server_);
     }
     ~UnreachablePrintServer() {

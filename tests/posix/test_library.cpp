@@ -138,21 +138,13 @@ TEST(Library, OpensGiveTheirResults) {
 
 TEST(Library, NetworkPrinterGetsEveryByteAndAResetPeerRaisesNoSignal) {
     ASSERT_NE(signal(SIGPIPE, SIG_DFL), SIG_ERR);
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 4), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
-    const int port = ntohs(address.sin_port);
+    testutil::Listener listener(4);
+    ASSERT_TRUE(listener.ok());
+    const int port = listener.port();
 
     const int printer = uniConnectNetPortByIp("127.0.0.1", port + 0x10000, 0);  // the port's low 16 bits
     ASSERT_GE(printer, 0);
-    pollfd p = {listener, POLLIN, 0};
-    ASSERT_EQ(poll(&p, 1, 2000), 1);
-    const int peer = accept(listener, nullptr, nullptr);
+    const int peer = listener.Accept();
     ASSERT_GE(peer, 0);
     for (const Command &c : cases::ReceiptCommands()) {
         EXPECT_EQ(c.call(printer), c.Accepted()) << c.what;
@@ -165,7 +157,7 @@ TEST(Library, NetworkPrinterGetsEveryByteAndAResetPeerRaisesNoSignal) {
     const std::string data(1 << 20, 'x');
     EXPECT_EQ(uniWrite(printer, data.data(), static_cast<int>(data.size())), VELMORA_ERR_NOT_CONNECTED);
     EXPECT_EQ(uniClose(printer), 1);
-    close(listener);
+    listener.Stop();
     // Nothing listens there now.
     EXPECT_EQ(uniConnectNetPortByIp("127.0.0.1", port, 0), VELMORA_ERR_NOT_CONNECTED);
 }

@@ -81,18 +81,11 @@ private:
 class NetPrinter : public Printer {
 public:
     NetPrinter() {
-        const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a = {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof a;
-        if (bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && listen(listener, 1) == 0 &&
-            getsockname(listener, reinterpret_cast<sockaddr *>(&a), &length) == 0) {
-            uniInitNetSev();
-            handle = uniConnectNetPortByIp("127.0.0.1", ntohs(a.sin_port), 0);
-            if (handle >= 0) far = accept(listener, nullptr, nullptr);
-        }
-        close(listener);
+        testutil::Listener listener(1);
+        if (!listener.ok()) return;
+        uniInitNetSev();
+        handle = uniConnectNetPortByIp("127.0.0.1", listener.port(), 0);
+        if (handle >= 0) far = listener.Accept();
     }
 };
 

@@ -129,16 +129,13 @@ std::string PrintersAnswer(const std::vector<std::string> &queues) {
 class FakePrintServer {
 public:
     explicit FakePrintServer(std::string answer) : answer_(std::move(answer)) {
-        std::string server;
-        listener_ = testutil::BindLoopback(server);
-        if (listener_ < 0 || listen(listener_, 4) != 0) return;
-        testutil::UsePrintServer(server);
+        if (!listener_.ok()) return;
+        testutil::UsePrintServer(testutil::LoopbackServer(listener_.port()));
         ok_ = true;
         serving_ = std::thread([this] { Serve(); });
     }
     ~FakePrintServer() {
         if (serving_.joinable()) serving_.join();
-        if (listener_ >= 0) close(listener_);
     }
     bool ok() const { return ok_; }
     std::string Request() {
@@ -148,9 +145,7 @@ public:
 
 private:
     void Serve() {
-        pollfd p = {listener_, POLLIN, 0};
-        if (poll(&p, 1, 10000) <= 0) return;
-        const int peer = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int peer = listener_.Accept(10000);
         if (peer < 0) return;
         // The headers, then a body of the length they give (or chunks up
         // to the last, empty one), each read bounded in time.
@@ -183,7 +178,7 @@ private:
     }
 
     std::string answer_, request_;
-    int listener_ = -1;
+    testutil::Listener listener_{4};
     bool ok_ = false;
     std::thread serving_;
 };

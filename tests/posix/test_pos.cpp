@@ -62,24 +62,15 @@ TEST(Library, RealTimeStatusThroughASerialPort) {
 }
 
 TEST(Library, RealTimeStatusThroughANetworkPrinter) {
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
-    const int printer = uniConnectNetPortByIp("127.0.0.1", ntohs(address.sin_port), 0);
+    testutil::Listener listener(1);
+    ASSERT_TRUE(listener.ok());
+    const int printer = uniConnectNetPortByIp("127.0.0.1", listener.port(), 0);
     ASSERT_GE(printer, 0);
-    pollfd p = {listener, POLLIN, 0};
-    ASSERT_EQ(poll(&p, 1, 2000), 1);
-    const int peer = accept(listener, nullptr, nullptr);
+    const int peer = listener.Accept();
     ASSERT_GE(peer, 0);
     ExpectEveryAnswer(printer, peer);
     EXPECT_EQ(uniClose(printer), 1);
     close(peer);
-    close(listener);
 }
 
 // Every line of the shared table on a pseudo-terminal: refused before the

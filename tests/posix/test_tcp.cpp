@@ -24,45 +24,7 @@ namespace {
 
 const std::uint32_t kLoopback = htonl(INADDR_LOOPBACK);
 
-// A listening socket on a free loopback port.
-class Listener {
-public:
-    // `receiveBuffer`: the accepted connections' receive buffer (0: the
-    // system's), set before any connection so the window fits it.
-    explicit Listener(int backlog = 8, int receiveBuffer = 0) {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd_ >= 0 && receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = kLoopback;
-        socklen_t length = sizeof address;
-        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-            listen(fd_, backlog) != 0 || getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-            Stop();
-            return;
-        }
-        port_ = ntohs(address.sin_port);
-    }
-    ~Listener() { Stop(); }
-    Listener(const Listener &) = delete;
-    Listener &operator=(const Listener &) = delete;
-    bool ok() const { return fd_ >= 0; }
-    std::uint16_t port() const { return port_; }
-    // The next connection, waiting at most two seconds.
-    int Accept() {
-        pollfd p = {fd_, POLLIN, 0};
-        if (poll(&p, 1, 2000) != 1) return -1;
-        return accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    }
-    void Stop() {
-        if (fd_ >= 0) close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-    std::uint16_t port_ = 0;
-};
+using testutil::Listener;
 
 // A connected pair: the library's handle and the peer's socket.
 struct Connection {

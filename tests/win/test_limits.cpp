@@ -23,6 +23,19 @@ std::shared_ptr<const std::vector<char>> Block() {
     return block;
 }
 
+// Writes `size` bytes under the handle's write limit to a printer that
+// takes nothing more: the write fails by its limit (never hangs), and the
+// handle then refuses the next write at once.
+void ExpectWriteStalls(int h, const char *data, int size) {
+    const long long start = NowMs();
+    const std::optional<int> result =
+        rig::Within(cases::kWriteLimitMs + cases::kHangMarginMs, [h, data, size] { return uniWrite(h, data, size); });
+    ASSERT_TRUE(result.has_value()) << "the limited write hung";
+    EXPECT_EQ(*result, VELMORA_ERR_NOT_CONNECTED);
+    EXPECT_LT(NowMs() - start, cases::kWriteLimitMs + cases::kHangMarginMs);
+    EXPECT_EQ(uniWrite(h, "more", 4), VELMORA_ERR_NOT_CONNECTED);
+}
+
 }  // namespace
 
 TEST(TimeLimits, Arguments) {
@@ -46,17 +59,11 @@ TEST(TimeLimits, LimitedWriteToPeerThatNeverReadsFailsAndStalls) {
     const int h = printer.handle;
     ASSERT_EQ(uniSetTimeLimits(h, cases::kWriteLimitMs, 0), 1);
     const auto block = Block();
-    const long long start = NowMs();
-    const std::optional<int> result = rig::Within(cases::kWriteLimitMs + cases::kHangMarginMs, [h, block] {
-        return uniWrite(h, block->data(), static_cast<int>(block->size()));
-    });
-    ASSERT_TRUE(result.has_value()) << "the limited write hung";
-    EXPECT_EQ(*result, VELMORA_ERR_NOT_CONNECTED);
-    EXPECT_LT(NowMs() - start, cases::kWriteLimitMs + cases::kHangMarginMs);
+    ExpectWriteStalls(h, block->data(), static_cast<int>(block->size()));
+    if (HasFatalFailure()) return;
 
     // Refused at once without reaching the peer: what arrives is only part
     // of the block.
-    EXPECT_EQ(uniWrite(h, "more", 4), VELMORA_ERR_NOT_CONNECTED);
     for (const cases::SilentRead &read : cases::kSilentReads) EXPECT_EQ(read.call(h), read.stalledResult) << read.what;
     EXPECT_EQ(uniSetTimeLimits(h, 0, 0), VELMORA_ERR_NOT_CONNECTED);
     const rig::Bytes arrived = printer.peer.Receive(cases::kStallingBlock, 2000);
@@ -75,14 +82,8 @@ TEST(TimeLimits, LimitedWriteToSerialPortThatStoppedReadingFailsAndStalls) {
     ASSERT_GE(h, 0) << name;
     ASSERT_EQ(uniSetTimeLimits(h, cases::kWriteLimitMs, 0), 1);
     const auto block = Block();
-    const long long start = NowMs();
-    const std::optional<int> result = rig::Within(cases::kWriteLimitMs + cases::kHangMarginMs, [h, block] {
-        return uniWrite(h, block->data(), static_cast<int>(block->size()));
-    });
-    ASSERT_TRUE(result.has_value()) << "the limited write hung";
-    EXPECT_EQ(*result, VELMORA_ERR_NOT_CONNECTED);
-    EXPECT_LT(NowMs() - start, cases::kWriteLimitMs + cases::kHangMarginMs);
-    EXPECT_EQ(uniWrite(h, "more", 4), VELMORA_ERR_NOT_CONNECTED);
+    ExpectWriteStalls(h, block->data(), static_cast<int>(block->size()));
+    if (HasFatalFailure()) return;
     EXPECT_EQ(uniClose(h), 1);
 
     // The port itself is free again, and a new handle carries no stall:
@@ -90,10 +91,8 @@ TEST(TimeLimits, LimitedWriteToSerialPortThatStoppedReadingFailsAndStalls) {
     const int again = uniOpenComA(name.c_str(), 9600);
     ASSERT_GE(again, 0);
     EXPECT_EQ(uniSetTimeLimits(again, cases::kWriteLimitMs, 0), 1);
-    const std::optional<int> second =
-        rig::Within(cases::kWriteLimitMs + cases::kHangMarginMs, [again] { return uniWrite(again, "x", 1); });
-    ASSERT_TRUE(second.has_value()) << "the limited write hung";
-    EXPECT_EQ(*second, VELMORA_ERR_NOT_CONNECTED);
+    ExpectWriteStalls(again, "x", 1);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(uniClose(again), 1);
 }
 
