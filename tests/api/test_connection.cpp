@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../cases/common.h"
+#include "../cases/error_checks.h"
 #include "../cases/errors.h"
 #include "../cases/serial.h"
 #include "../cases/usb.h"
@@ -332,18 +333,4 @@ TEST(GetErrorText, GbkOfEveryMessage) {
         if (c.utf8) EXPECT_EQ(Gbk(c.utf8), c.gbk) << c.code;
 }
 
-TEST(GetErrorText, MessagesInFreshZeroFilledBlocks) {
-    for (const cases::ErrorText &c : cases::kErrorTexts) {
-        char *a = GetError(c.code);
-        char *b = GetError(c.code);
-        ASSERT_NE(a, nullptr);
-        EXPECT_NE(a, b);
-        EXPECT_STREQ(a, c.gbk) << c.code;
-        EXPECT_STREQ(b, c.gbk) << c.code;
-        for (std::size_t i = std::strlen(c.gbk); i < cases::kErrorBlockSize; ++i)
-            ASSERT_EQ(a[i], 0) << c.code << " at " << i;
-        EXPECT_EQ(uniFreeError(a), 1);
-        EXPECT_EQ(uniFreeError(b), 1);
-    }
-    EXPECT_EQ(uniFreeError(nullptr), 0);
-}
+TEST(GetErrorText, MessagesInFreshZeroFilledBlocks) { cases::ExpectFreshZeroFilledErrorBlocks(); }

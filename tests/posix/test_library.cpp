@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "../cases/error_checks.h"
 #include "../cases/errors.h"
 #include "../cases/images.h"
 #include "../cases/label.h"
@@ -71,15 +72,7 @@ TEST(Library, LabelCommandsReachTheParallelPort) {
 }
 TEST(Library, ImageCommandsReachTheParallelPort) { ExpectTableOnFifo(cases::ImageCommands()); }
 
-TEST(Library, GetErrorGivesTheGbkTexts) {
-    for (const cases::ErrorText &e : cases::kErrorTexts) {
-        char *text = GetError(e.code);
-        ASSERT_NE(text, nullptr) << e.code;
-        EXPECT_STREQ(text, e.gbk) << e.code;
-        EXPECT_EQ(uniFreeError(text), 1);
-    }
-    EXPECT_EQ(uniFreeError(nullptr), 0);
-}
+TEST(Library, GetErrorGivesTheGbkTextsInFreshZeroFilledBlocks) { cases::ExpectFreshZeroFilledErrorBlocks(); }
 
 TEST(Library, SerialPortTakesTheRateAndAnswersStatus) {
     testutil::Pty pty;

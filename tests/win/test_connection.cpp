@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "../cases/error_checks.h"
 #include "../cases/errors.h"
 #include "../core/connection_cases.h"
 #include "rig.h"
@@ -312,18 +313,4 @@ TEST(Net, PortAbove65535UsesLow16Bits) {
     uniClose(h);
 }
 
-TEST(GetErrorText, GbkMessagesInFreshZeroFilledBlocks) {
-    for (const cases::ErrorText &c : cases::kErrorTexts) {
-        char *a = GetError(c.code);
-        char *b = GetError(c.code);
-        ASSERT_NE(a, nullptr);
-        EXPECT_NE(a, b);
-        EXPECT_STREQ(a, c.gbk) << c.code;
-        EXPECT_STREQ(b, c.gbk);
-        for (std::size_t i = std::strlen(c.gbk); i < cases::kErrorBlockSize; ++i)
-            ASSERT_EQ(a[i], 0) << c.code << " at " << i;
-        EXPECT_EQ(uniFreeError(a), 1);
-        EXPECT_EQ(uniFreeError(b), 1);
-    }
-    EXPECT_EQ(uniFreeError(nullptr), 0);
-}
+TEST(GetErrorText, GbkMessagesInFreshZeroFilledBlocks) { cases::ExpectFreshZeroFilledErrorBlocks(); }

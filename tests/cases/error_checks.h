@@ -1,0 +1,30 @@
+// The check of GetError's blocks that the native, Wine and POSIX tests run
+// through their builds: for every code of the table, two calls give two
+// fresh blocks holding the GBK text, zero-filled to the block's end, each
+// freed by uniFreeError; uniFreeError(NULL) releases nothing.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "errors.h"
+
+namespace cases {
+
+inline void ExpectFreshZeroFilledErrorBlocks() {
+    for (const ErrorText &c : kErrorTexts) {
+        char *a = GetError(c.code);
+        char *b = GetError(c.code);
+        ASSERT_NE(a, nullptr) << c.code;
+        ASSERT_NE(b, nullptr) << c.code;
+        EXPECT_NE(a, b);
+        EXPECT_STREQ(a, c.gbk) << c.code;
+        EXPECT_STREQ(b, c.gbk) << c.code;
+        for (std::size_t i = std::strlen(c.gbk); i < kErrorBlockSize; ++i) ASSERT_EQ(a[i], 0) << c.code << " at " << i;
+        EXPECT_EQ(uniFreeError(a), 1);
+        EXPECT_EQ(uniFreeError(b), 1);
+    }
+    EXPECT_EQ(uniFreeError(nullptr), 0);
+}
+
+}  // namespace cases
