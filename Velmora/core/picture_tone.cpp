@@ -415,6 +415,18 @@ void Toner::Rows(const std::uint8_t *levels, std::ptrdiff_t stride, std::size_t 
     auto level = [&](std::size_t i) { return levels + static_cast<std::ptrdiff_t>(i) * stride; };
     auto dots = [&](std::size_t i) { return mono + static_cast<std::ptrdiff_t>(i) * monoStride; };
     std::size_t i = 0;
+#if defined(VELMORA_TONE_SSE2)
+    // Sixteen rows at a time where the rows are wide enough for the
+    // kernel's start and end to stay apart; the rest row by row below.
+    auto inGroups = [&](auto &&group) {
+        if (plain_ || w < 2 * kLanes) return;
+        for (; i + kLanes <= count; i += kLanes) {
+            k.Interleave(level(i), stride, w);
+            group();
+            k.Deinterleave(w, dots(i), monoStride);
+        }
+    };
+#endif
     switch (tone_) {
     case Tone::kThreshold:
         for (; i < count; ++i) k.threshold->Pack(level(i), dots(i));
@@ -424,25 +436,13 @@ void Toner::Rows(const std::uint8_t *levels, std::ptrdiff_t stride, std::size_t 
         break;
     case Tone::kFloydSteinberg:
 #if defined(VELMORA_TONE_SSE2)
-        // Sixteen rows at a time where the rows are wide enough for the
-        // kernel's start and end to stay apart.
-        if (!plain_ && w >= 2 * kLanes)
-            for (; i + kLanes <= count; i += kLanes) {
-                k.Interleave(level(i), stride, w);
-                FsGroup(w, k.skewLo(), k.skewHi(w), k.carry, k.blackLo(), k.blackHi(w));
-                k.Deinterleave(w, dots(i), monoStride);
-            }
+        inGroups([&] { FsGroup(w, k.skewLo(), k.skewHi(w), k.carry, k.blackLo(), k.blackHi(w)); });
 #endif
         for (; i < count; ++i) FsRowPlain(level(i), w, k.carry, dots(i));
         break;
     case Tone::kAtkinson:
 #if defined(VELMORA_TONE_SSE2)
-        if (!plain_ && w >= 2 * kLanes)
-            for (; i + kLanes <= count; i += kLanes) {
-                k.Interleave(level(i), stride, w);
-                AtGroup(w, k.skewLo(), k.skewHi(w), k.carry, k.older, k.newer, k.blackLo(), k.blackHi(w));
-                k.Deinterleave(w, dots(i), monoStride);
-            }
+        inGroups([&] { AtGroup(w, k.skewLo(), k.skewHi(w), k.carry, k.older, k.newer, k.blackLo(), k.blackHi(w)); });
 #endif
         for (; i < count; ++i) {
             AtRowPlain(level(i), w, k.carry, k.older, dots(i));
