@@ -38,6 +38,12 @@ void SetLimits(int printer, int writeLimitMs, int readLimitMs) {
     state.readLimitMs = readLimitMs;
 }
 
+void SetProfile(int printer, PrinterProfile profile) {
+    Table &t = TheTable();
+    std::lock_guard<std::mutex> hold(t.lock);
+    t.entries[printer].profile = profile;
+}
+
 void MarkStalled(int printer) {
     Table &t = TheTable();
     std::lock_guard<std::mutex> hold(t.lock);

@@ -1,5 +1,5 @@
 // What a printer handle carries beyond what the operating system keeps for
-// it: its time limits, whether a write that ran out of time left it unable
+// it: its printer profile, its time limits, whether a write that ran out of time left it unable
 // to take more, and, for a print-queue handle, the platform's queue object.
 // This table is the transport's only record that outlives a call; it is
 // shared by the threads of the process and locked on every call.  An entry
@@ -8,6 +8,8 @@
 // never inherits a closed handle's state.
 #pragma once
 #include <memory>
+
+#include "profile.h"
 
 namespace velmora::transport {
 
@@ -19,6 +21,7 @@ struct HandleState {
     int readLimitMs = 0;                // longest a read may wait; 0 = the call's own bound
     bool stalled = false;               // a limited write ran out of time: the handle takes nothing more
     std::shared_ptr<PrintQueue> queue;  // set for a print-queue handle only
+    PrinterProfile profile;             // the receipt command set and paper width
 };
 
 // Print-queue handles are values no system handle takes: from kQueueHandleFirst
@@ -38,6 +41,9 @@ HandleState StateOf(int printer);
 
 // Sets the handle's limits (milliseconds, 0 = none).
 void SetLimits(int printer, int writeLimitMs, int readLimitMs);
+
+// Sets the handle's printer profile.
+void SetProfile(int printer, PrinterProfile profile);
 
 // Marks the handle as left unusable by a write that ran out of time.
 void MarkStalled(int printer);
