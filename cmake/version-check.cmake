@@ -5,8 +5,8 @@ function(velmora_expect_version file regex expected)
     file(READ "${CMAKE_SOURCE_DIR}/${file}" text)
     string(REGEX MATCH "${regex}" match "${text}")
     if(NOT match OR NOT CMAKE_MATCH_1 STREQUAL "${expected}")
-        message(FATAL_ERROR "${file} states version '${CMAKE_MATCH_1}', the project is ${expected}: "
-                            "change both together")
+        message(FATAL_ERROR "${file} says '${match}' where ${expected} belongs (the project version is "
+                            "${PROJECT_VERSION}, project() in CMakeLists.txt): change them together")
     endif()
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${file}")
 endfunction()

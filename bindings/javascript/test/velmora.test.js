@@ -134,3 +134,11 @@ test('the printer list gives records and status reads give flags', async () => {
   const v = (k) => Number(header.match(new RegExp(`#define VELMORA_VERSION_${k} (\\d+)`))[1]);
   assert.deepStrictEqual(velmora.libraryVersion(), { major: v('MAJOR'), minor: v('MINOR'), patch: v('PATCH') });
 });
+
+test('the TypeScript declarations name every method and export', () => {
+  const dts = fs.readFileSync(path.join(__dirname, '..', 'index.d.ts'), 'utf8');
+  for (const name of Object.getOwnPropertyNames(velmora.Printer.prototype).filter((n) => n !== 'constructor')) {
+    assert.match(dts, new RegExp(`\\n  (readonly )?${name}[(:]`), `Printer.${name}`);
+  }
+  for (const name of Object.keys(velmora)) assert.match(dts, new RegExp(`export declare (const|class|function) ${name}\\b`), name);
+});

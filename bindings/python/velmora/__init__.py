@@ -219,7 +219,11 @@ PathLike = Union[str, bytes, "os.PathLike[str]"]
 
 
 def _path(p: PathLike) -> bytes:
-    return os.fsencode(p) if sys.platform != "win32" else os.fspath(p).encode(_SYSTEM_ENCODING)
+    """A name or path as the library takes it: the system's encoding."""
+    p = os.fspath(p)
+    if isinstance(p, bytes):
+        return p
+    return os.fsencode(p) if sys.platform != "win32" else p.encode(_SYSTEM_ENCODING)
 
 
 def _text(s: Union[str, bytes]) -> bytes:
