@@ -211,3 +211,52 @@ def test_version_is_the_headers():
     want = tuple(int(re.search(r"#define VELMORA_VERSION_%s (\d+)" % k, header).group(1))
                  for k in ("MAJOR", "MINOR", "PATCH"))
     assert velmora.library_version() == want
+
+
+def serial_lines():
+    """The rows of the shared serial line table (tests/cases/serial.h) that
+    an address can state."""
+    table = open(os.path.join(ROOT, "tests", "cases", "serial.h")).read()
+    rows = re.findall(r'\{"([^"]+)", (\d+), (\d+), \'(.)\', (\d+), VELMORA_FLOW_(\w+), (true|false)\}', table)
+    flows = {"NONE": "none", "XON_XOFF": "xon", "RTS_CTS": "rts", "DTR_DSR": "dtr"}
+    return [(what, int(rate), int(bits), parity, int(stop), flows[flow], refused == "true")
+            for what, rate, bits, parity, stop, flow, refused in rows if parity.isupper()]
+
+
+@pytest.mark.parametrize("what,rate,bits,parity,stop,flow,refused", serial_lines())
+def test_serial_addresses_set_the_line(what, rate, bits, parity, stop, flow, refused):
+    """As the library's own test of the table on a pseudo-terminal: it runs
+    8 data bits without parity only, and Linux has no DTR/DSR flow control,
+    so those lines are refused as line settings."""
+    import termios
+    master, slave = os.openpty()
+    address = "com:%s?baud=%d&data=%d&parity=%s&stop=%d&flow=%s" % (os.ttyname(slave), rate, bits, parity, stop, flow)
+    try:
+        if refused or bits != 8 or parity != "N" or flow == "dtr":
+            with pytest.raises(velmora.VelmoraError) as e:
+                velmora.open(address)
+            assert e.value.code == (velmora.ErrorCode.ARGUMENT if refused else velmora.ErrorCode.SERIAL_SETUP)
+            return
+        with velmora.open(address):
+            iflag, _, cflag, _, _, ospeed, _ = termios.tcgetattr(slave)
+            assert ospeed == getattr(termios, "B%d" % rate)
+            assert bool(cflag & termios.CSTOPB) == (stop == 2)
+            assert bool(cflag & termios.CRTSCTS) == (flow == "rts")
+            assert bool(iflag & termios.IXON) == (flow == "xon")
+    finally:
+        os.close(master)
+        os.close(slave)
+
+
+def test_a_device_path_that_is_no_serial_line_opens_as_a_parallel_port(tmp_path):
+    import threading
+    fifo = tmp_path / "printer"
+    os.mkfifo(fifo)
+    got = []
+    reader = threading.Thread(target=lambda: got.append(open(fifo, "rb").read()))
+    reader.start()
+    with velmora.open(str(fifo)) as p:
+        p.write(b"\x1b@")
+        p.feed(24)
+    reader.join(BOUND)
+    assert got == [b"\x1b@\x1bJ\x18"]
