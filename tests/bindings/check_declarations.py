@@ -3,6 +3,7 @@
 of the 32-bit Velmora.dll, and its declaration takes the argument size the
 export definition gives it (name@N: N = 4 x arguments, every argument an
 int or a pointer); the loaders pick the 32-bit DLL's stdcall convention.
+Their error codes, status flags and tone methods are those of velmora.h.
 
   check_declarations.py OBJDUMP DLL DEF BINDINGS_DIR
 """
@@ -84,6 +85,25 @@ for name, params in prototypes:
     check("javascript", name, len([p for p in params.split(",") if p.strip()]))
 if "process.platform === 'win32' && process.arch === 'ia32'" not in script or "'__stdcall '" not in script:
     failures.append("javascript: no stdcall on 32-bit Windows")
+
+# The constants: each binding's values of the header's macros.
+header = open(os.path.join(os.path.dirname(deffile), "include", "velmora.h")).read()
+sys.path.insert(0, os.path.join(bindings, "python"))
+import velmora  # noqa: E402  (loads no library until a call needs it)
+
+for macro, python_enum, csharp_enum, js_const in (("VELMORA_ERR", velmora.ErrorCode, "ErrorCode", "ErrorCode"),
+                                                 ("VELMORA_STATUS", velmora.Status, "Status", "Status"),
+                                                 ("VELMORA_TONE", velmora.Tone, "Tone", "Tone")):
+    want = {int(v, 0) for v in re.findall(r"#define %s_\w+ \(?(-?(?:0x)?[0-9A-Fa-f]+)u?\)?" % macro, header)}
+    cs = re.search(r"public enum %s\b[^{]*\{(.*?)\}" % csharp_enum, source, re.S).group(1)
+    js = re.search(r"const %s = Object\.freeze\(\{(.*?)\}\);" % js_const, script, re.S).group(1)
+    for binding, values in (("python", {int(m) for m in python_enum}),
+                            ("csharp", {int(v, 0) for v in re.findall(r"= (-?(?:0x)?[0-9A-Fa-f]+),", cs)}),
+                            ("javascript", {int(v, 0) for v in re.findall(r": (-?(?:0x)?[0-9A-Fa-f]+)", js)})):
+        if macro == "VELMORA_STATUS":
+            values.discard(0)  # NONE, no flag
+        if values != want:
+            failures.append("%s: %s has %s, velmora.h %s" % (binding, js_const, sorted(values), sorted(want)))
 
 for f in failures:
     print("FAIL:", f)
