@@ -52,7 +52,6 @@ export declare class Printer {
   readonly closed: boolean;
   /** Closes the printer; again: nothing happens. */
   close(): void;
-  [Symbol.dispose](): void;
   /** Calls any export that takes the handle first; throws on a negative result. */
   call(name: string, ...args: unknown[]): number;
   write(data: Uint8Array | Buffer | number[]): void;

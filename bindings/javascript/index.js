@@ -257,8 +257,6 @@ class Printer {
     this.handle = -1;
   }
 
-  [Symbol.dispose]() { this.close(); }
-
   /** Calls any export that takes the handle first; throws on a negative result. */
   call(name, ...args) { return check(fn(name)(this.handle, ...args)); }
 
@@ -385,6 +383,9 @@ class Printer {
     this.call('TSPL_DrawPixels', x, y, mode, data, format, picture.width, picture.height, stride, width, tone, 0);
   }
 }
+
+// `using p = await open(...)` where the language has it (Node.js 20 and later).
+if (typeof Symbol.dispose === 'symbol') Printer.prototype[Symbol.dispose] = Printer.prototype.close;
 
 function pixels({ data, width, height, format = 'grey' }) {
   const bytes = format === 'rgba' ? 4 : 1;
