@@ -76,10 +76,20 @@
 #define VELMORA_ERR_NO_MEMORY (-7)     /* memory ran out, or a picture beyond the library's limits */
 #define VELMORA_ERR_ACCESS_DENIED (-8) /* the device exists but this process may not open it (never on Windows) */
 #define VELMORA_ERR_UNSUPPORTED (-9)   /* not supported by the handle's receipt command set; nothing was sent */
+#define VELMORA_ERR_MARKUP (-10)       /* a document's markup is wrong */
 
 /* Receipt command sets for uniSetPrinterProfile. */
 #define VELMORA_COMMANDS_NATIVE 0 /* this library's own frames, as every receipt export has always sent them */
 #define VELMORA_COMMANDS_COMMON 1 /* the common ESC/POS command set most receipt printers read */
+
+/* The library's version: the same number as the build's project version
+ * (the build refuses to configure when they differ).  uniGetVersion gives
+ * the version of the library actually loaded, as VELMORA_VERSION. */
+#define VELMORA_VERSION_MAJOR 1
+#define VELMORA_VERSION_MINOR 0
+#define VELMORA_VERSION_PATCH 0
+#define VELMORA_VERSION_STRING "1.0.0"
+#define VELMORA_VERSION (VELMORA_VERSION_MAJOR * 10000 + VELMORA_VERSION_MINOR * 100 + VELMORA_VERSION_PATCH)
 
 /* Status flags: what uniReadRealTimeStatus and TSPL_ReadStatus decode from
  * a printer's status byte, or-ed together.  Each call sets only the flags
@@ -395,8 +405,8 @@ VELMORA_API int VELMORA_CALL uniSetTimeLimits(int printer, int writeMs, int read
  * in the 32-bit library, 2048 in the 64-bit one), and holds the code's
  * message, a Chinese text in GBK (code page 936), with its terminating
  * zero; for a value that is no error code (0, positive values, below -9)
- * the text is empty.  Every call gives a new block; the library never
- * touches it again.  The messages mean:
+ * the text is empty (uniErrorMessage gives English texts).  Every call
+ * gives a new block; the library never touches it again.  The messages mean:
  *   -1 printer not connected         -5 not a bitmap file
  *   -2 opening the serial port failed -6 16-colour bitmaps not supported
  *   -3 file does not exist           -7 memory allocation failed
@@ -410,6 +420,28 @@ VELMORA_API int VELMORA_CALL uniSetTimeLimits(int printer, int writeMs, int read
  *          runtime cannot release it).
  */
 VELMORA_API char *VELMORA_CALL GetError(int code);
+
+/** The English message of an error code, for people to read.
+ *
+ * The text is static UTF-8 (plain ASCII today) with its terminating zero:
+ * the caller never frees it, and it stays valid while the library is
+ * loaded.  Unlike GetError it allocates nothing and cannot fail.
+ *
+ * @param code  any int.
+ * @returns the message of a VELMORA_ERR_* code (-1 .. -10); for any other
+ *          value (0, positive results, unknown codes) the fixed text
+ *          "unknown error code", never NULL.
+ */
+VELMORA_API const char *VELMORA_CALL uniErrorMessage(int code);
+
+/** The version of the library that is loaded.
+ *
+ * @returns major * 10000 + minor * 100 + patch (10000 for 1.0.0), the value
+ *          of VELMORA_VERSION in the header the library was built with; a
+ *          caller compares it with its own VELMORA_VERSION to find a library
+ *          older than its header.
+ */
+VELMORA_API int VELMORA_CALL uniGetVersion(void);
 
 /** Releases a block returned by GetError.
  *

@@ -37,6 +37,32 @@ inline constexpr ErrorText kErrorTexts[] = {
     {INT_MAX, nullptr, ""},
 };
 
+// uniErrorMessage: the English text of every code, one row a line (the
+// bindings' tests read this table too).  Any other value gives the fixed
+// text of the last rows.
+struct EnglishText {
+    int code;
+    const char *text;
+};
+
+inline constexpr EnglishText kEnglishTexts[] = {
+    {VELMORA_ERR_NOT_CONNECTED, "printer not connected: no device found or opened, or the write failed"},
+    {VELMORA_ERR_SERIAL_SETUP, "the serial port refused its line settings"},
+    {VELMORA_ERR_NO_FILE, "the file cannot be opened"},
+    {VELMORA_ERR_ARGUMENT, "bad argument or value out of range"},
+    {VELMORA_ERR_NOT_BITMAP, "not a picture this library reads, or a damaged one"},
+    {VELMORA_ERR_16_COLOUR, "16-colour bitmaps are not supported"},
+    {VELMORA_ERR_NO_MEMORY, "out of memory, or a picture beyond the library's limits"},
+    {VELMORA_ERR_ACCESS_DENIED, "no permission to open the device"},
+    {VELMORA_ERR_UNSUPPORTED, "not supported by this command set"},
+    {VELMORA_ERR_MARKUP, "error in the document markup"},
+    {0, "unknown error code"},
+    {1, "unknown error code"},
+    {-11, "unknown error code"},
+    {INT_MIN, "unknown error code"},
+    {INT_MAX, "unknown error code"},
+};
+
 // The block GetError hands out: 256 pointer-sized elements.
 constexpr std::size_t kErrorBlockSize = 256 * sizeof(void *);
 

@@ -110,6 +110,8 @@ TEST(Library, ImageCommandsReachTheParallelPort) { ExpectTableOnFifo(cases::Imag
 
 TEST(Library, GetErrorGivesTheGbkTextsInFreshZeroFilledBlocks) { cases::ExpectFreshZeroFilledErrorBlocks(); }
 
+TEST(ErrorMessageAndVersion, EnglishStaticTextsAndTheHeadersVersion) { cases::ExpectEnglishMessagesAndVersion(); }
+
 TEST(Library, SerialPortTakesTheRateAndAnswersStatus) {
     testutil::Pty pty;
     ASSERT_TRUE(pty.ok());

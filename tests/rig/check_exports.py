@@ -41,6 +41,8 @@ ADDED.update({
 ADDED.update({"uniOpenPrinterQueue": (107, 4), "uniEndPrintJob": (108, 4)})
 # The printer list.
 ADDED.update({"uniListPrinters": (109, 8)})
+# For bindings: English error messages, the library's version.
+ADDED.update({"uniErrorMessage": (116, 4), "uniGetVersion": (117, 0)})
 
 p = subprocess.run([objdump, "-p", dll], capture_output=True, text=True, check=True).stdout
 errors = []
