@@ -76,6 +76,8 @@ void EscPos::Reset() {
     pdf_w_ = pdf_h_ = 3;
     pdf_ecc_ = -1;
     pdf_data_.clear();
+    dm_size_ = 3;
+    dm_data_.clear();
     bar_height_ = 162;
     bar_width_ = 3;
     hri_ = 0;
@@ -504,6 +506,7 @@ void EscPos::Symbol2d(const std::uint8_t *f, std::size_t len, std::size_t off) {
     const std::string name = "GS ( k " +
                              std::string(cn == 49   ? "QR"
                                          : cn == 48 ? "PDF417"
+                                         : cn == 54 ? "Data Matrix"
                                                     : "cn " + Num(cn)) +
                              " fn " + Num(fn);
     if (cn == 49) {
@@ -572,6 +575,24 @@ void EscPos::Symbol2d(const std::uint8_t *f, std::size_t len, std::size_t off) {
             sink_.Log(off, true, name + ": store " + Num(static_cast<int>(pdf_data_.size())) + " bytes");
             return;
         case 81: PrintPdf417(pdf_cols_, pdf_ecc_, pdf_w_, pdf_h_, pdf_data_, off, name + ": print"); return;
+        default: sink_.Log(off, false, name + ": not carried out"); return;
+        }
+    }
+    if (cn == 54) {
+        // Data Matrix: fn 66 type (ECC 200 square drawn), 67 module size,
+        // 80 store, 81 print.
+        switch (fn) {
+        case 66: sink_.Log(off, true, name + ": type (drawn as ECC 200, size chosen by the encoder)"); return;
+        case 67:
+            if (arg >= 1 && arg <= 16) dm_size_ = arg;
+            sink_.Log(off, arg >= 1 && arg <= 16, name + ": module size " + Num(dm_size_) + " dots");
+            return;
+        case 80:
+            dm_data_.assign(reinterpret_cast<const char *>(f) + std::min<std::size_t>(3, len),
+                            len - std::min<std::size_t>(3, len));
+            sink_.Log(off, true, name + ": store " + Num(static_cast<int>(dm_data_.size())) + " bytes");
+            return;
+        case 81: PrintDataMatrix(dm_size_, dm_data_, off, name + ": print Data Matrix"); return;
         default: sink_.Log(off, false, name + ": not carried out"); return;
         }
     }

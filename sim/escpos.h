@@ -199,6 +199,8 @@ private:
     std::string qr_data_;
     int pdf_cols_ = 0, pdf_rows_ = 0, pdf_w_ = 3, pdf_h_ = 3, pdf_ecc_ = -1;
     std::string pdf_data_;
+    int dm_size_ = 3;  // GS ( k Data Matrix module size
+    std::string dm_data_;
     int symbol2d_ = 0;  // GS Z: 0 PDF417, 1 Data Matrix, 2 QR code
     const int paper_width_;
 

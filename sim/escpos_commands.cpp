@@ -61,6 +61,7 @@ const std::vector<EscPos::Row> &EscPos::Table() {
             {"10 14", kBoth, L::Measured, 3, &EscPos::DrawerPulse,
              "fn 1: real-time drawer kick; fn 2 (power off) and others: logged", &EscPos::DrawerPulseSize, 0,
              "5 bytes for fn 1 and 2, else 3"},
+            {"18", kBoth, L::Fixed, 1, &EscPos::PageMode, "CAN: cancel page mode data: logged"},
             {"12 21", kBoth, L::Fixed, 4, &EscPos::BackFeed, "back feed nL nH dots"},
             // ESC
             {"1B 0C", kBoth, L::Fixed, 2, &EscPos::PassOver, "page mode print: passed over"},
@@ -71,6 +72,8 @@ const std::vector<EscPos::Row> &EscPos::Table() {
              "print mode: bit 0 font B, 3 emphasized, 4 double height, 5 double width, 7 underline"},
             {"1B 24", kBoth, L::Fixed, 4, &EscPos::AbsolutePosition, "absolute position nL nH dots"},
             {"1B 25", kBoth, L::Fixed, 3, &EscPos::NotInSet, "user-defined characters on/off: logged"},
+            {"1B 28", kBoth, L::Declared16, 5, &EscPos::FunctionPassOver,
+             "functions with a declared length (beeper, ...): passed over"},
             {"1B 2A", kBoth, L::Measured, 5, &EscPos::BitImage,
              "bit image, 8 or 24 dots high, single or double density", &EscPos::BitImageSize, 0,
              "5 + nL nH columns x 1 or 3 bytes"},
@@ -159,7 +162,8 @@ const std::vector<EscPos::Row> &EscPos::Table() {
             {"1D 28 4C", kCommon, L::Declared16, 5, &EscPos::GraphicsFunction,
              "graphics: fn 112 stores raster graphics (scale 1 or 2, colour 49), fn 50 prints them"},
             {"1D 28 6B", kCommon, L::Declared16, 5, &EscPos::Symbol2dFunction,
-             "2D codes: cn 49 QR code (fn 65, 67, 69, 80, 81), cn 48 PDF417 (fn 65..70, 80, 81)"},
+             "2D codes: cn 49 QR code (fn 65, 67, 69, 80, 81), cn 48 PDF417 (fn 65..70, 80, 81), cn 54 Data Matrix "
+             "(fn 66, 67, 80, 81)"},
             {"1D 28", kBoth, L::Declared16, 5, &EscPos::FunctionPassOver, "passed over by its declared length"},
             {"1D 2A", kBoth, L::Measured, 4, &EscPos::DownloadLogo, "download a bit image, kept from job to job",
              &EscPos::LogoSize, 0, "4 + x x y x 8"},
@@ -454,13 +458,13 @@ void EscPos::DrawerPulse(const std::uint8_t *p, std::size_t size, std::size_t of
 
 void EscPos::PassOver(const std::uint8_t *p, std::size_t size, std::size_t off) {
     sink_.Log(off, false,
-              CommandName(p, 2) + " (" + Hex(p + 2, size - 2) + "): not carried out, " + Num(static_cast<int>(size)) +
-                  " bytes passed over");
+              CommandName(p, std::min<std::size_t>(size, 2)) + " (" + Hex(p + 2, size - 2) + "): not carried out, " +
+                  Num(static_cast<int>(size)) + " bytes passed over");
 }
 
 void EscPos::NotInSet(const std::uint8_t *p, std::size_t size, std::size_t off) {
     sink_.Log(off, false,
-              CommandName(p, 2) + (size > 2 ? " " + Hex(p + 2, size - 2) : std::string()) +
+              CommandName(p, std::min<std::size_t>(size, 2)) + (size > 2 ? " " + Hex(p + 2, size - 2) : std::string()) +
                   ": not part of this printer's command set");
 }
 
@@ -471,7 +475,8 @@ void EscPos::FunctionPassOver(const std::uint8_t *p, std::size_t size, std::size
 
 void EscPos::PageMode(const std::uint8_t *p, std::size_t size, std::size_t off) {
     sink_.Log(off, false,
-              CommandName(p, 2) + (size > 2 ? " " + Num(p[2]) : std::string()) + ": page mode is not emulated");
+              CommandName(p, std::min<std::size_t>(size, 2)) + (size > 2 ? " " + Num(p[2]) : std::string()) +
+                  ": page mode is not emulated");
 }
 
 // ---- Print modes -----------------------------------------------------
