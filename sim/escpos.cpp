@@ -386,56 +386,52 @@ void EscPos::PrintBarcode(int m, const std::string &data, std::size_t off) {
     sink_.Log(off, true, name + ": barcode " + Num(bars.Width()) + " x " + Num(bars.Height()) + " dots");
 }
 
-void EscPos::PrintQr(int version, int level, const std::string &data, std::size_t off) {
-    // First parameter: symbol version (0 = smallest that fits); second:
-    // error correction 1..4 = L, M, Q, H, also given as the letter.
-    int ecc = 2;
+void EscPos::PrintQr(int version, int level, int cell, const std::string &data, std::size_t off,
+                     const std::string &name) {
+    // Level 1..4 = L, M, Q, H, also given as the letter (or its digit).
+    int ecc = 0;
     switch (level) {
     case 1:
+    case '1':
     case 'L':
     case 'l': ecc = 1; break;
     case 2:
+    case '2':
     case 'M':
     case 'm': ecc = 2; break;
     case 3:
+    case '3':
     case 'Q':
     case 'q': ecc = 3; break;
     case 4:
+    case '4':
     case 'H':
     case 'h': ecc = 4; break;
     default: break;
     }
-    const std::string name =
-        "GS k QR version " + Num(version) + " level " + "LMQH"[ecc - 1] + " \"" + Printable(data) + "\"";
-    MatrixSymbol symbol = EncodeQr(data, ecc, version);
-    if (!symbol.ok) {
-        sink_.Log(off, false, name + ": " + symbol.error);
-        return;
-    }
-    Bitmap dots = RenderMatrix(symbol, qr_cell_);
-    if (dots.Width() > AreaWidth()) {
-        sink_.Log(off, false, name + ": QR code of " + Num(dots.Width()) + " dots does not fit the print area");
-        return;
-    }
-    Block(dots, off);
-    sink_.Log(off, true, name + ": QR code " + Num(symbol.size) + " modules of " + Num(qr_cell_) + " dots");
+    const std::string assumed = ecc == 0 ? " (level " + Num(level) + " unknown: M assumed)" : "";
+    if (ecc == 0) ecc = 2;
+    const std::string shown = name + " QR code version " + Num(version) + " level " + "LMQH"[ecc - 1] + assumed +
+                              " \"" + Printable(data) + "\"";
+    PrintMatrix(EncodeQr(data, ecc, version >= 0 && version <= 40 ? version : 0), cell, off, shown);
 }
 
 void EscPos::PrintDataMatrix(int cell, const std::string &data, std::size_t off, const std::string &name) {
-    MatrixSymbol symbol = EncodeDataMatrix(data);
+    PrintMatrix(EncodeDataMatrix(data), cell, off, name + " \"" + Printable(data) + "\" (size chosen by the encoder)");
+}
+
+void EscPos::PrintMatrix(const MatrixSymbol &symbol, int cell, std::size_t off, const std::string &name) {
     if (!symbol.ok) {
         sink_.Log(off, false, name + ": " + symbol.error);
         return;
     }
     Bitmap dots = RenderMatrix(symbol, cell);
     if (dots.Width() > AreaWidth()) {
-        sink_.Log(off, false, name + " of " + Num(dots.Width()) + " dots does not fit the print area");
+        sink_.Log(off, false, name + ": " + Num(dots.Width()) + " dots do not fit the print area");
         return;
     }
     Block(dots, off);
-    sink_.Log(off, true,
-              name + " \"" + Printable(data) + "\", " + Num(symbol.size) + " modules of " + Num(cell) +
-                  " dots (size chosen by the encoder)");
+    sink_.Log(off, true, name + ": " + Num(symbol.size) + " modules of " + Num(cell) + " dots");
 }
 
 void EscPos::PrintPdf417(int columns, int level, int module, int rowHeight, const std::string &data, std::size_t off,
@@ -509,6 +505,12 @@ void EscPos::Symbol2d(const std::uint8_t *f, std::size_t len, std::size_t off) {
                                          : cn == 54 ? "Data Matrix"
                                                     : "cn " + Num(cn)) +
                              " fn " + Num(fn);
+    // fn 80: the data after cn fn m.
+    auto store = [&](std::string &data) {
+        const std::size_t from = std::min<std::size_t>(3, len);
+        data.assign(reinterpret_cast<const char *>(f) + from, len - from);
+        sink_.Log(off, true, name + ": store " + Num(static_cast<int>(data.size())) + " bytes");
+    };
     if (cn == 49) {
         switch (fn) {
         case 65: sink_.Log(off, true, name + ": model (drawn as model 2)"); return;
@@ -521,27 +523,9 @@ void EscPos::Symbol2d(const std::uint8_t *f, std::size_t len, std::size_t off) {
             sink_.Log(off, arg >= 48 && arg <= 51, name + ": error correction " + std::string(1, "LMQH"[qr_ecc_ - 1]));
             return;
         case 80:
-            qr_data_.assign(reinterpret_cast<const char *>(f) + std::min<std::size_t>(3, len),
-                            len - std::min<std::size_t>(3, len));
-            sink_.Log(off, true, name + ": store " + Num(static_cast<int>(qr_data_.size())) + " bytes");
+            store(qr_data_);
             return;
-        case 81: {
-            MatrixSymbol symbol = EncodeQr(qr_data_, qr_ecc_, 0);
-            if (!symbol.ok) {
-                sink_.Log(off, false, name + ": print: " + symbol.error);
-                return;
-            }
-            Bitmap dots = RenderMatrix(symbol, qr_size_);
-            if (dots.Width() > AreaWidth()) {
-                sink_.Log(off, false, name + ": QR code of " + Num(dots.Width()) + " dots does not fit the print area");
-                return;
-            }
-            Block(dots, off);
-            sink_.Log(off, true,
-                      name + ": print QR code \"" + Printable(qr_data_) + "\", " + Num(symbol.size) + " modules of " +
-                          Num(qr_size_) + " dots");
-            return;
-        }
+        case 81: PrintQr(0, qr_ecc_, qr_size_, qr_data_, off, name + ": print"); return;
         default: sink_.Log(off, false, name + ": not carried out"); return;
         }
     }
@@ -570,9 +554,7 @@ void EscPos::Symbol2d(const std::uint8_t *f, std::size_t len, std::size_t off) {
             return;
         case 70: sink_.Log(off, true, name + ": standard symbol"); return;
         case 80:
-            pdf_data_.assign(reinterpret_cast<const char *>(f) + std::min<std::size_t>(3, len),
-                             len - std::min<std::size_t>(3, len));
-            sink_.Log(off, true, name + ": store " + Num(static_cast<int>(pdf_data_.size())) + " bytes");
+            store(pdf_data_);
             return;
         case 81: PrintPdf417(pdf_cols_, pdf_ecc_, pdf_w_, pdf_h_, pdf_data_, off, name + ": print"); return;
         default: sink_.Log(off, false, name + ": not carried out"); return;
@@ -588,9 +570,7 @@ void EscPos::Symbol2d(const std::uint8_t *f, std::size_t len, std::size_t off) {
             sink_.Log(off, arg >= 1 && arg <= 16, name + ": module size " + Num(dm_size_) + " dots");
             return;
         case 80:
-            dm_data_.assign(reinterpret_cast<const char *>(f) + std::min<std::size_t>(3, len),
-                            len - std::min<std::size_t>(3, len));
-            sink_.Log(off, true, name + ": store " + Num(static_cast<int>(dm_data_.size())) + " bytes");
+            store(dm_data_);
             return;
         case 81: PrintDataMatrix(dm_size_, dm_data_, off, name + ": print Data Matrix"); return;
         default: sink_.Log(off, false, name + ": not carried out"); return;

@@ -21,6 +21,7 @@
 #include "commandlist.h"
 #include "interpreter.h"
 #include "printer.h"
+#include "symbols.h"
 
 namespace velmora::sim {
 
@@ -169,7 +170,12 @@ private:
     // Draws onto the paper at (x, current line + dy), growing the paper.
     void Put(const Bitmap &dots, int x, int dy = 0);
     void PrintBarcode(int m, const std::string &data, std::size_t off);
-    void PrintQr(int version, int level, const std::string &data, std::size_t off);
+    // QR code: version 0 the smallest that fits, level 1..4 or L, M, Q, H
+    // (others: M, told in the log), modules of `cell` dots.
+    void PrintQr(int version, int level, int cell, const std::string &data, std::size_t off, const std::string &name);
+    // An encoded 2D symbol as a block of `cell`-dot modules, or the log
+    // says why not.
+    void PrintMatrix(const MatrixSymbol &symbol, int cell, std::size_t off, const std::string &name);
     void PrintDataMatrix(int cell, const std::string &data, std::size_t off, const std::string &name);
     void PrintPdf417(int columns, int level, int module, int rowHeight, const std::string &data, std::size_t off,
                      const std::string &name);

@@ -960,7 +960,7 @@ void EscPos::BarcodeCommand(const std::uint8_t *p, std::size_t size, std::size_t
         }
         const std::string d = data(5, size - 1);
         if (m == 32)
-            PrintQr(p[3], p[4], d, off);
+            PrintQr(p[3], p[4], qr_cell_, d, off, "GS k 20");
         else if (m == 33)
             PrintDataMatrix(3, d, off, "GS k 21 Data Matrix");
         else
@@ -968,7 +968,7 @@ void EscPos::BarcodeCommand(const std::uint8_t *p, std::size_t size, std::size_t
     } else if (m >= 97 && m <= 99) {
         const std::string d = data(7, size);
         if (m == 97)
-            PrintQr(p[3], p[4], d, off);
+            PrintQr(p[3], p[4], qr_cell_, d, off, "GS k 61");
         else if (m == 98)
             PrintDataMatrix(3, d, off, "GS k 62 Data Matrix");
         else
@@ -1000,46 +1000,7 @@ void EscPos::Print2d(const std::uint8_t *p, std::size_t size, std::size_t off) {
     const std::string data(reinterpret_cast<const char *>(p + 7), size - 7);
     const std::string name = "ESC Z " + Num(v) + " " + Num(r) + " " + Num(p[4]);
     if (symbol2d_ == 2) {
-        // r: the level as a letter (L M Q H), or 1..4 as GS k 20 takes it.
-        const std::string shown = name + " QR code";
-        MatrixSymbol symbol;
-        int ecc = 0;
-        switch (r) {
-        case 'L':
-        case 'l':
-        case 1:
-        case '1': ecc = 1; break;
-        case 'M':
-        case 'm':
-        case 2:
-        case '2': ecc = 2; break;
-        case 'Q':
-        case 'q':
-        case 3:
-        case '3': ecc = 3; break;
-        case 'H':
-        case 'h':
-        case 4:
-        case '4': ecc = 4; break;
-        default: break;
-        }
-        const bool assumed = ecc == 0;
-        if (assumed) ecc = 2;
-        symbol = EncodeQr(data, ecc, v <= 40 ? v : 0);
-        if (!symbol.ok) {
-            sink_.Log(off, false, shown + ": " + symbol.error);
-            return;
-        }
-        Bitmap dots = RenderMatrix(symbol, k);
-        if (dots.Width() > AreaWidth()) {
-            sink_.Log(off, false, shown + " of " + Num(dots.Width()) + " dots does not fit the print area");
-            return;
-        }
-        Block(dots, off);
-        sink_.Log(off, true,
-                  shown + " \"" + Printable(data) + "\", level " + "LMQH"[ecc - 1] +
-                      (assumed ? " (level " + Num(r) + " unknown: M assumed)" : std::string()) + ", " +
-                      Num(symbol.size) + " modules of " + Num(k) + " dots");
+        PrintQr(v, r, k, data, off, name);
     } else if (symbol2d_ == 1) {
         PrintDataMatrix(k, data, off, name + " Data Matrix");
     } else {

@@ -97,14 +97,14 @@ def main():
     chromium, url, printer_port, job_file, shot = sys.argv[1:6]
     try:
         browser = Browser(chromium)
-        browser.call("Browser.getVersion", timeout=60)
+        browser.call("Browser.getVersion", timeout=120)
     except Exception as e:  # noqa: BLE001
         print("cannot start the browser:", e, file=sys.stderr)
         return 3
     try:
         browser.open(url)
         if not wait_for(browser, "document.getElementById('state') && "
-                                 "document.getElementById('state').textContent.startsWith('live')", 30):
+                                 "document.getElementById('state').textContent.startsWith('live')", 60):
             print("the page never went live", file=sys.stderr)
             return 1
         navigations = browser.eval("performance.getEntriesByType('navigation').length")
@@ -112,7 +112,7 @@ def main():
         with open(job_file, "rb") as f, socket.create_connection(("127.0.0.1", int(printer_port))) as s:
             s.sendall(f.read())
         shown = wait_for(browser, "(() => { const i = document.querySelector('section img');"
-                                  " return !!i && i.complete && i.naturalWidth > 0; })()", 30)
+                                  " return !!i && i.complete && i.naturalWidth > 0; })()", 60)
         if not shown or browser.eval("window.velmoraMarker") != marker or navigations != 1:
             print("the job was not shown without a reload", file=sys.stderr)
             return 1

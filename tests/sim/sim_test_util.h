@@ -51,6 +51,13 @@ inline Bytes Gs2d(int cn, int fn, const Bytes &rest) {
     return B({0x1D, '(', 'k', static_cast<int>(len & 0xFF), static_cast<int>(len >> 8), cn, fn}) + rest;
 }
 
+// Settings of a printer that follows the common receipt command set.
+inline velmora::sim::Settings Common() {
+    velmora::sim::Settings s;
+    s.profile = velmora::sim::Profile::Common;
+    return s;
+}
+
 inline velmora::sim::Fonts &SharedFonts() {
     static velmora::sim::Fonts fonts(velmora::sim::DefaultFontFiles());
     return fonts;
@@ -222,9 +229,11 @@ private:
 // happens to the test.
 class Listening {
 public:
-    Listening(const std::string &dir, const std::string &options) {
-        sim_ = popen(
-            ("timeout 60 " + std::string(VELMORA_SIM_EXE) + " --listen 0 --out '" + dir + "' " + options).c_str(), "r");
+    Listening(const std::string &dir, const std::string &options, int seconds = 60) {
+        sim_ = popen(("timeout " + std::to_string(seconds) + " " + std::string(VELMORA_SIM_EXE) +
+                      " --listen 0 --out '" + dir + "' " + options)
+                         .c_str(),
+                     "r");
         char line[512];
         if (sim_ && fgets(line, sizeof line, sim_)) std::sscanf(line, "listening on 127.0.0.1:%d", &port_);
     }

@@ -11,12 +11,6 @@ using velmora::sim::Settings;
 
 namespace {
 
-Settings Common() {
-    Settings s;
-    s.profile = Profile::Common;
-    return s;
-}
-
 Bytes Len16(std::size_t n) { return B({static_cast<int>(n & 0xFF), static_cast<int>(n >> 8)}); }
 
 bool Has(const std::vector<std::string> &found, const std::string &want) {

@@ -14,12 +14,6 @@ using velmora::sim::Typeface;
 
 namespace {
 
-Settings Common() {
-    Settings s;
-    s.profile = Profile::Common;
-    return s;
-}
-
 Bitmap Glyph(char32_t cp, int w = 12, int h = 24, Typeface face = Typeface::Latin) {
     return SharedFonts().Glyph(face, cp, w, h);
 }

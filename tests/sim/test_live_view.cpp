@@ -52,7 +52,8 @@ Bytes QrReceipt(const std::string &text) {
 TEST(SimLiveView, ABrowserShowsAJobWithoutAReloadAndItsLinksServeIt) {
     if (std::string(VELMORA_CHROMIUM).empty()) GTEST_SKIP() << "chromium is not installed";
     const std::string dir = TestDir();
-    Listening sim(dir, "--jobs 2 --http 0");
+    // A browser starts slowly on a busy machine: the program may run 5 minutes.
+    Listening sim(dir, "--jobs 2 --http 0", 300);
     ASSERT_GT(sim.Port(), 0);
     int view = 0;
     ASSERT_EQ(std::sscanf(sim.Line().c_str(), "live view on http://127.0.0.1:%d/", &view), 1);
@@ -66,7 +67,7 @@ TEST(SimLiveView, ABrowserShowsAJobWithoutAReloadAndItsLinksServeIt) {
     // show it by itself.
     std::string links;
     const std::string shot = dir + "/screenshot.png";
-    const int rc = Shell("timeout 150 '" + std::string(VELMORA_SYSTEM_PYTHON) + "' '" + VELMORA_LIVE_VIEW_BROWSER +
+    const int rc = Shell("timeout 240 '" + std::string(VELMORA_SYSTEM_PYTHON) + "' '" + VELMORA_LIVE_VIEW_BROWSER +
                              "' '" + VELMORA_CHROMIUM + "' http://127.0.0.1:" + std::to_string(view) + "/ " +
                              std::to_string(sim.Port()) + " '" + job_file + "' '" + shot + "'",
                          &links);
