@@ -32,6 +32,8 @@ std::string Bytes(const char *hex) {
 }
 
 std::string On(bool on) { return on ? "on" : "off"; }
+
+bool SameByte(std::uint8_t b, char c) { return b == static_cast<std::uint8_t>(c); }
 }  // namespace
 
 struct EscPos::Row {
@@ -284,10 +286,10 @@ std::size_t EscPos::Step(const std::uint8_t *p, std::size_t n, std::size_t off, 
     for (const Row *row : Rows(common_, b)) {
         const std::size_t intro = row->intro.size();
         if (n < intro) {
-            partial = partial || std::equal(p, p + n, row->intro.begin());
+            partial = partial || std::equal(p, p + n, row->intro.begin(), SameByte);
             continue;
         }
-        if (!std::equal(row->intro.begin(), row->intro.end(), p)) continue;
+        if (!std::equal(p, p + intro, row->intro.begin(), SameByte)) continue;
         std::size_t size = row->bytes;
         if (row->length != Length::Fixed) {
             if (n < row->bytes) return Short(p, n, off, end);
