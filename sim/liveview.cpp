@@ -83,7 +83,8 @@ async function poll() {
       shown = d.version;
       render(d.jobs);
     }
-    document.getElementById("state").textContent = "live: " + d.jobs.length + " jobs shown";
+    document.getElementById("state").textContent =
+        "live: " + d.jobs.length + (d.jobs.length === 1 ? " job" : " jobs") + " shown";
   } catch (e) {
     document.getElementById("state").textContent = "the printer does not answer";
   }
