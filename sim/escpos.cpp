@@ -265,6 +265,13 @@ bool EscPos::PrintLine(bool gap) {
     return true;
 }
 
+void EscPos::NextLabel() {
+    PrintLine(true);
+    Feed(0);
+    y_ = (y_ / std::max(1, printer_.settings.label_pitch) + 1) * std::max(1, printer_.settings.label_pitch);
+    Feed(0);
+}
+
 void EscPos::Feed(long long dots) {
     printed_ = true;
     y_ = std::max(0LL, y_ + dots);
@@ -522,9 +529,7 @@ void EscPos::Symbol2d(const std::uint8_t *f, std::size_t len, std::size_t off) {
             if (arg >= 48 && arg <= 51) qr_ecc_ = arg - 48 + 1;
             sink_.Log(off, arg >= 48 && arg <= 51, name + ": error correction " + std::string(1, "LMQH"[qr_ecc_ - 1]));
             return;
-        case 80:
-            store(qr_data_);
-            return;
+        case 80: store(qr_data_); return;
         case 81: PrintQr(0, qr_ecc_, qr_size_, qr_data_, off, name + ": print"); return;
         default: sink_.Log(off, false, name + ": not carried out"); return;
         }
@@ -553,9 +558,7 @@ void EscPos::Symbol2d(const std::uint8_t *f, std::size_t len, std::size_t off) {
                       name + ": error correction " + (pdf_ecc_ >= 0 ? "level " + Num(pdf_ecc_) : "by ratio"));
             return;
         case 70: sink_.Log(off, true, name + ": standard symbol"); return;
-        case 80:
-            store(pdf_data_);
-            return;
+        case 80: store(pdf_data_); return;
         case 81: PrintPdf417(pdf_cols_, pdf_ecc_, pdf_w_, pdf_h_, pdf_data_, off, name + ": print"); return;
         default: sink_.Log(off, false, name + ": not carried out"); return;
         }
@@ -569,9 +572,7 @@ void EscPos::Symbol2d(const std::uint8_t *f, std::size_t len, std::size_t off) {
             if (arg >= 1 && arg <= 16) dm_size_ = arg;
             sink_.Log(off, arg >= 1 && arg <= 16, name + ": module size " + Num(dm_size_) + " dots");
             return;
-        case 80:
-            store(dm_data_);
-            return;
+        case 80: store(dm_data_); return;
         case 81: PrintDataMatrix(dm_size_, dm_data_, off, name + ": print Data Matrix"); return;
         default: sink_.Log(off, false, name + ": not carried out"); return;
         }

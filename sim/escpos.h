@@ -60,6 +60,7 @@ private:
     static std::string CommandName(const std::uint8_t *p, std::size_t n);
     std::size_t Step(const std::uint8_t *p, std::size_t n, std::size_t off, bool end);
     std::size_t Text(const std::uint8_t *p, std::size_t n, std::size_t off, bool end);
+    void NextLabel();  // prints the pending line and feeds to the start of the next label
     std::size_t Stray(const std::uint8_t *p, std::size_t n, std::size_t off, bool end);
     // An incomplete command: 0 (wait) unless `end`, then logged and dropped.
     std::size_t Short(const std::uint8_t *p, std::size_t n, std::size_t off, bool end);
@@ -81,7 +82,7 @@ private:
     void LineFeed(const std::uint8_t *p, std::size_t size, std::size_t off);
     void CarriageReturn(const std::uint8_t *p, std::size_t size, std::size_t off);
     void Tab(const std::uint8_t *p, std::size_t size, std::size_t off);
-    void FormFeed(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void ToNextLabel(const std::uint8_t *p, std::size_t size, std::size_t off);
     void BackFeed(const std::uint8_t *p, std::size_t size, std::size_t off);
     void RealtimeStatus(const std::uint8_t *p, std::size_t size, std::size_t off);
     void RealtimeRequest(const std::uint8_t *p, std::size_t size, std::size_t off);
@@ -112,7 +113,6 @@ private:
     void Font(const std::uint8_t *p, std::size_t size, std::size_t off);
     void TabStops(const std::uint8_t *p, std::size_t size, std::size_t off);
     void BitImage(const std::uint8_t *p, std::size_t size, std::size_t off);
-    void FeedToLabel(const std::uint8_t *p, std::size_t size, std::size_t off);
     void CutCommand(const std::uint8_t *p, std::size_t size, std::size_t off);
     void StatusRequest(const std::uint8_t *p, std::size_t size, std::size_t off);
     void DrawerKick(const std::uint8_t *p, std::size_t size, std::size_t off);

@@ -56,7 +56,7 @@ const std::vector<EscPos::Row> &EscPos::Table() {
             // Single control bytes.
             {"09", kBoth, L::Fixed, 1, &EscPos::Tab, "HT: to the next tab stop"},
             {"0A", kBoth, L::Fixed, 1, &EscPos::LineFeed, "LF: print the line (after a CR that printed: nothing)"},
-            {"0C", kBoth, L::Fixed, 1, &EscPos::FormFeed, "FF: to the start of the next label (`--label-pitch`)"},
+            {"0C", kBoth, L::Fixed, 1, &EscPos::ToNextLabel, "FF: to the start of the next label (`--label-pitch`)"},
             {"0D", kBoth, L::Fixed, 1, &EscPos::CarriageReturn, "CR: print the line"},
             {"10 04", kBoth, L::Fixed, 3, &EscPos::RealtimeStatus, "real-time status n, answered at once"},
             {"10 05", kBoth, L::Fixed, 3, &EscPos::RealtimeRequest, "real-time request: logged"},
@@ -128,7 +128,7 @@ const std::vector<EscPos::Row> &EscPos::Table() {
             {"1B 63", kCommon, L::Fixed, 4, &EscPos::PassOver, "paper sensors and panel buttons: passed over"},
             {"1B 64", kBoth, L::Fixed, 3, &EscPos::FeedLines, "print the line and feed n lines"},
             {"1B 65", kBoth, L::Fixed, 3, &EscPos::PassOver, "reverse feed n lines: passed over"},
-            {"1B 69", kOwn, L::Fixed, 2, &EscPos::FeedToLabel, "feed to the start of the next label"},
+            {"1B 69", kOwn, L::Fixed, 2, &EscPos::ToNextLabel, "feed to the start of the next label"},
             {"1B 69", kCommon, L::Fixed, 2, &EscPos::CutCommand, "cut"},
             {"1B 6C", kOwn, L::Fixed, 3, &EscPos::Indent, "left indent n characters"},
             {"1B 6C", kCommon, L::Fixed, 3, &EscPos::PassOver, "passed over"},
@@ -159,6 +159,8 @@ const std::vector<EscPos::Row> &EscPos::Table() {
             {"1C 70", kBoth, L::Fixed, 4, &EscPos::NotInSet, "print stored (NV) image: logged"},
             {"1C 72", kBoth, L::Fixed, 3, &EscPos::Script, "superscript 1, subscript 2, normal 0"},
             // GS
+            {"1D 0C", kCommon, L::Fixed, 2, &EscPos::ToNextLabel,
+             "feed to the start of the next label (every `--label-pitch` dots), as `0C`"},
             {"1D 21", kBoth, L::Fixed, 3, &EscPos::CharacterSize, "character size 1..8 x 1..8"},
             {"1D 24", kBoth, L::Fixed, 4, &EscPos::PassOver, "page mode position: passed over"},
             {"1D 28 4C", kCommon, L::Declared16, 5, &EscPos::GraphicsFunction,
@@ -407,20 +409,13 @@ void EscPos::Tab(const std::uint8_t *, std::size_t, std::size_t off) {
     }
 }
 
-void EscPos::FormFeed(const std::uint8_t *, std::size_t, std::size_t off) {
-    PrintLine(true);
-    Feed(0);
-    y_ = (y_ / std::max(1, printer_.settings.label_pitch) + 1) * std::max(1, printer_.settings.label_pitch);
-    Feed(0);
-    sink_.Log(off, true, "FF: to the next label");
-}
-
-void EscPos::FeedToLabel(const std::uint8_t *, std::size_t, std::size_t off) {
-    PrintLine(true);
-    Feed(0);
-    y_ = (y_ / std::max(1, printer_.settings.label_pitch) + 1) * std::max(1, printer_.settings.label_pitch);
-    Feed(0);
-    sink_.Log(off, true, "ESC i: feed to the next label");
+void EscPos::ToNextLabel(const std::uint8_t *p, std::size_t size, std::size_t off) {
+    NextLabel();
+    sink_.Log(off, true,
+              (size == 1      ? std::string("FF")
+               : p[1] == 0x0C ? "GS FF"
+                              : CommandName(p, size)) +
+                  ": to the next label");
 }
 
 void EscPos::BackFeed(const std::uint8_t *p, std::size_t, std::size_t off) {
