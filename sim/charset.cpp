@@ -31,7 +31,11 @@ char32_t Charset::DecodeOne(const unsigned char *bytes, size_t len) {
     char *ip = in;
     char *op = reinterpret_cast<char *>(out);
     size_t il = n, ol = sizeof out;
-    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0 || ol != 4) return U'\uFFFD';
+    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) return U'\uFFFD';
+    // Converters that hold a character back to combine it with the next
+    // (CP1258) hand it out at the flush.
+    if (ol == sizeof out && iconv(cd, nullptr, nullptr, &op, &ol) == static_cast<size_t>(-1)) return U'\uFFFD';
+    if (ol != 4) return U'\uFFFD';
     return static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | static_cast<std::uint32_t>(out[3]) << 24);
 }
 

@@ -1,6 +1,12 @@
-// The receipt printer: the ESC/POS dialect this kit's library sends, plus
-// plain text.  It lays text and images out line by line on paper of a
-// fixed width that grows downwards, like a roll.
+// The receipt printer: the ESC/POS dialect this kit's library sends (the
+// own command set) or the one widely used clients send (the common set),
+// plus plain text.  It lays text and images out line by line on paper of
+// a fixed width that grows downwards, like a roll.
+//
+// Every command is a row of one table (escpos_commands.cpp): the bytes
+// that introduce it, the command sets that have it, how its length is
+// known, and the member function that carries it out once all of its
+// bytes are in.  Adding a command is a row and a function.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +17,11 @@
 
 #include "bitmap.h"
 #include "charset.h"
+#include "codepage.h"
+#include "commandlist.h"
 #include "interpreter.h"
 #include "printer.h"
+#include "symbols.h"
 
 namespace velmora::sim {
 
@@ -22,53 +31,137 @@ public:
     std::size_t Parse(const std::uint8_t *data, std::size_t n, std::size_t offset, bool end) override;
     void Finish(std::size_t offset) override;
 
+    // The command table, one entry per row, for the command list of the
+    // documentation.
+    static std::vector<CommandListing> Listing();
+
 private:
+    // How the length of a command is known: fixed, declared by a 16-bit
+    // or 32-bit little-endian count in its last introducing bytes, or
+    // measured by a function of the row.
+    enum class Length { Fixed, Declared16, Declared32, Measured };
+    struct Row;
+    // Carries out a whole command: p[0, size) (job offset `off`).
+    using Handler = void (EscPos::*)(const std::uint8_t *p, std::size_t size, std::size_t off);
+    // Tells the whole length of a command from its first n bytes; 0 (or
+    // more than n) while more bytes are needed to tell or to complete it.
+    using Measure = std::size_t (EscPos::*)(const std::uint8_t *p, std::size_t n, bool end) const;
+    static const std::vector<Row> &Table();
+    // The rows of one command set, by their first byte, longest
+    // introduction first.
+    static const std::vector<const Row *> &Rows(bool common, std::uint8_t lead);
+
     struct Item {
         Bitmap dots;
         int x;
     };
 
+    // "ESC !", "GS ( k", "DLE EOT": the name of the command at p.
+    static std::string CommandName(const std::uint8_t *p, std::size_t n);
     std::size_t Step(const std::uint8_t *p, std::size_t n, std::size_t off, bool end);
     std::size_t Text(const std::uint8_t *p, std::size_t n, std::size_t off, bool end);
     void NextLabel();  // prints the pending line and feeds to the start of the next label
     std::size_t Stray(const std::uint8_t *p, std::size_t n, std::size_t off, bool end);
-    std::size_t Esc(const std::uint8_t *p, std::size_t n, std::size_t off, bool end);
-    std::size_t Gs(const std::uint8_t *p, std::size_t n, std::size_t off, bool end);
-    std::size_t Fs(const std::uint8_t *p, std::size_t n, std::size_t off, bool end);
-    std::size_t BitImage(const std::uint8_t *p, std::size_t n, std::size_t off, bool end);
-    std::size_t Raster(const std::uint8_t *p, std::size_t n, std::size_t off, bool end);
-    std::size_t Logo(const std::uint8_t *p, std::size_t n, std::size_t off, bool end);
-    std::size_t BarcodeCommand(const std::uint8_t *p, std::size_t n, std::size_t off, bool end);
-    // GS ( x and GS 8 x: functions with a declared length.
-    std::size_t Function(const std::uint8_t *p, std::size_t n, std::size_t off, bool end);
+    // An incomplete command: 0 (wait) unless `end`, then logged and dropped.
+    std::size_t Short(const std::uint8_t *p, std::size_t n, std::size_t off, bool end);
+    // A command whose data is larger than the printer takes: logged, and
+    // its `size` bytes (also those still to come) are passed over.
+    std::size_t Oversized(std::size_t off, const std::string &name, std::size_t size);
+
+    // Measures (escpos_commands.cpp).
+    std::size_t TabStopsSize(const std::uint8_t *p, std::size_t n, bool end) const;
+    std::size_t BitImageSize(const std::uint8_t *p, std::size_t n, bool end) const;
+    std::size_t RasterSize(const std::uint8_t *p, std::size_t n, bool end) const;
+    std::size_t LogoSize(const std::uint8_t *p, std::size_t n, bool end) const;
+    std::size_t BarcodeSize(const std::uint8_t *p, std::size_t n, bool end) const;
+    std::size_t CutSize(const std::uint8_t *p, std::size_t n, bool end) const;
+    std::size_t DrawerPulseSize(const std::uint8_t *p, std::size_t n, bool end) const;
+    std::size_t Symbol2dSize(const std::uint8_t *p, std::size_t n, bool end) const;
+
+    // Handlers (escpos_commands.cpp).
+    void LineFeed(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void CarriageReturn(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void Tab(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void ToNextLabel(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void BackFeed(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void RealtimeStatus(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void RealtimeRequest(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void DrawerPulse(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void Initialise(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void FeedDots(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void FeedLines(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void UpsideDown(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void UnderOverline(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void Underline(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void AbsolutePosition(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void RelativePosition(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void Indent(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void LineGap(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void DefaultLineGap(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void DefaultPitch(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void LinePitch(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void CharacterSpacing(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void Alignment(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void Magnification(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void MagnificationBoth(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void Rotation90(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void CharacterFormat(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void PrintMode(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void Emphasized(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void DoubleStrike(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void Italic(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void Font(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void TabStops(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void BitImage(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void CutCommand(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void StatusRequest(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void DrawerKick(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void PageMode(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void CodePageCommand(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void InternationalSet(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void Raster(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void DownloadLogo(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void PrintLogo(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void BarcodeCommand(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void Highlight(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void BarcodeHeight(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void BarcodeWidth(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void BarcodeText(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void BarcodeFont(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void QrModuleSize(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void CharacterSize(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void PrintArea(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void StatusCommand(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void AutomaticStatus(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void Symbol2dFunction(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void GraphicsFunction(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void Select2dType(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void Print2d(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void CharacterRotation(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void Script(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void DoubleByteOn(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void DoubleByteOff(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void DoubleByteSystem(const std::uint8_t *p, std::size_t size, std::size_t off);
+    void DoubleByteFunction(const std::uint8_t *p, std::size_t size, std::size_t off);
+    // Known commands this printer does not carry out: logged with their
+    // bytes and passed over whole.
+    void PassOver(const std::uint8_t *p, std::size_t size, std::size_t off);
+    // Commands of the other command set: logged as not part of this one.
+    void NotInSet(const std::uint8_t *p, std::size_t size, std::size_t off);
+    // Functions with a declared length that are not carried out.
+    void FunctionPassOver(const std::uint8_t *p, std::size_t size, std::size_t off);
+
     void Symbol2d(const std::uint8_t *f, std::size_t len, std::size_t off);
     void Graphics(const std::uint8_t *f, std::size_t len, std::size_t off, const std::string &name);
-    // A command of the common set this printer does not carry out, passed
-    // over by its length; 0 when its length cannot be told.
-    std::size_t SkipKnown(const std::uint8_t *p, std::size_t n, std::size_t off, bool end);
     // Ends the receipt picture at a cut: a dashed line, then a new picture.
     void Cut(std::size_t off, const std::string &what);
     void SelectCodePage(int n, std::size_t off, const std::string &name);
-    char32_t International(std::uint8_t b) const;
-    // An incomplete command: 0 (wait) unless `end`, then logged and dropped.
-    std::size_t Short(const std::uint8_t *p, std::size_t n, std::size_t off, bool end);
-    // A three-byte command (two command bytes, one parameter): hands the
-    // parameter to `apply` and takes 3 bytes, or waits like Short.
-    template <class Apply>
-    std::size_t OneParameter(const std::uint8_t *p, std::size_t n, std::size_t off, bool end, Apply &&apply) {
-        if (n < 3) return Short(p, n, off, end);
-        apply(p[2]);
-        return 3;
-    }
 
     void Reset();
     void AddChar(char32_t cp, bool wide);
     void AddItem(Bitmap dots);
     // Turns the pending line into one piece that prints the same dots.
     void FlattenLine();
-    // A command whose data is larger than the printer takes: logged, and
-    // its `size` bytes (also those still to come) are passed over.
-    std::size_t Oversized(std::size_t off, const std::string &name, std::size_t size);
     // Prints the pending line, if any; `gap` adds the line spacing below it.
     bool PrintLine(bool gap);
     void Feed(long long dots);
@@ -77,7 +170,15 @@ private:
     // Draws onto the paper at (x, current line + dy), growing the paper.
     void Put(const Bitmap &dots, int x, int dy = 0);
     void PrintBarcode(int m, const std::string &data, std::size_t off);
-    void PrintQr(int version, int level, const std::string &data, std::size_t off);
+    // QR code: version 0 the smallest that fits, level 1..4 or L, M, Q, H
+    // (others: M, told in the log), modules of `cell` dots.
+    void PrintQr(int version, int level, int cell, const std::string &data, std::size_t off, const std::string &name);
+    // An encoded 2D symbol as a block of `cell`-dot modules, or the log
+    // says why not.
+    void PrintMatrix(const MatrixSymbol &symbol, int cell, std::size_t off, const std::string &name);
+    void PrintDataMatrix(int cell, const std::string &data, std::size_t off, const std::string &name);
+    void PrintPdf417(int columns, int level, int module, int rowHeight, const std::string &data, std::size_t off,
+                     const std::string &name);
     Bitmap TextLine(const std::string &text);
 
     int AreaLeft() const;
@@ -91,10 +192,11 @@ private:
     Printer &printer_;
     Sink &sink_;
     const bool common_;
-    std::unique_ptr<Charset> gbk_;    // the double-byte table
-    std::unique_ptr<Charset> cp437_;  // the code page of bytes 80..FF
+    std::unique_ptr<Charset> gbk_;  // the double-byte table
+    HighHalf high_{};               // the characters of bytes 80..FF (ESC t)
+    std::string page_name_;
     std::string dbcs_name_;
-    int codepage_ = 0;
+    int codepage_ = -1;
     int intl_ = 0;
     bool font_b_ = false;
     int pitch_ = -1;                        // ESC 3: dots from line to line (-1: 24 + 6)
@@ -103,20 +205,26 @@ private:
     std::string qr_data_;
     int pdf_cols_ = 0, pdf_rows_ = 0, pdf_w_ = 3, pdf_h_ = 3, pdf_ecc_ = -1;
     std::string pdf_data_;
+    int dm_size_ = 3;  // GS ( k Data Matrix module size
+    std::string dm_data_;
+    int symbol2d_ = 0;  // GS Z: 0 PDF417, 1 Data Matrix, 2 QR code
     const int paper_width_;
 
     Bitmap paper_;
     long long y_ = 0;
     bool printed_ = false;  // anything reached the paper (or moved it)
+    bool inked_ = false;    // anything was drawn on the paper since the last cut
+    bool cut_ = false;      // a cut ended a receipt of this job
     bool capped_ = false;
     std::size_t offset_ = 0;  // of the command being carried out
 
     std::vector<Item> line_;
     int pen_ = 0;
-    bool cr_printed_ = false;
+    bool cr_printed_ = false;  // the last command was a CR that printed a line
+    bool after_cr_ = false;    // so for the command being carried out
 
     // Print modes.
-    bool emphasized_, double_height_, double_width_;
+    bool emphasized_, double_height_, double_width_, italic_;
     int hmag_, vmag_;
     int underline_, overline_;
     bool highlight_, upside_down_;

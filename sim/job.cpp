@@ -58,6 +58,11 @@ Job::~Job() = default;
 
 void Job::Feed(const void *data, std::size_t n) {
     if (finished_ || n == 0) return;
+    const std::size_t keep = printer_.settings.keep_job_bytes;
+    if (out_.raw.size() < keep) {
+        const auto *raw = static_cast<const std::uint8_t *>(data);
+        out_.raw.insert(out_.raw.end(), raw, raw + std::min(n, keep - out_.raw.size()));
+    }
     out_.bytes += n;
     if (stopped_) return;  // counted, not read
     const auto *bytes = static_cast<const std::uint8_t *>(data);

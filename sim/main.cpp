@@ -5,13 +5,16 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include "commandlist.h"
 #include "fonts.h"
 #include "job.h"
+#include "liveview.h"
 #include "output.h"
 #include "printer.h"
 #include "server.h"
@@ -34,7 +37,8 @@ const char kUsage[] =
     "  --width DOTS        receipt paper width: 576 (default, 80 mm) or 384 (58 mm)\n"
     "  --lang L            auto (default: told by how a job starts), escpos or tspl\n"
     "  --profile P         receipt command set: own (default, this kit's) or common (what\n"
-    "                      widely used clients send); named in every job log\n"
+    "                      widely used clients send); named in every job log.  It only chooses\n"
+    "                      the receipt commands: labels read upright unless DIRECTION says otherwise\n"
     "  --double-byte T     double-byte characters: gbk (default), gb18030 or big5; with the\n"
     "                      common profile also turns them on from the start of a job\n"
     "  --status S          what status requests answer: ready (default), or a comma list of\n"
@@ -50,6 +54,11 @@ const char kUsage[] =
     "  --label-pitch DOTS  receipt label stock: distance from label to label (default 240)\n"
     "  --max-labels N      files written for one PRINT at most (default 100)\n"
     "  --max-pictures N    files written for one job at most (default 1000)\n"
+    "  --http [ADDR:]PORT  with --listen: a live view of the jobs in a browser at http://ADDR:PORT/\n"
+    "                      (ADDR default 127.0.0.1; port 0 = any free port); prints\n"
+    "                      \"live view on http://ADDR:PORT/\" after the listening line\n"
+    "  --http-jobs N       jobs the live view keeps (default 20, at most 1000)\n"
+    "  --commands          print the command tables of both printers (Markdown) and exit\n"
     "The written PNG paths are printed on standard output, one per line, after each job.\n";
 
 bool ToInt(const char *text, long lo, long hi, int &out) {
@@ -75,8 +84,24 @@ int Usage(const std::string &problem) {
     return 2;
 }
 
-void Report(OutputDir &dir, const JobOutput &out) {
+const char *JobLanguage(const JobOutput &out) {
+    return out.language == Language::Tspl     ? "labels (TSPL)"
+           : out.language == Language::EscPos ? "receipt (ESC/POS)"
+                                              : "empty";
+}
+
+void Report(OutputDir &dir, const JobOutput &out, LiveView *view = nullptr, int number = 0) {
     WrittenJob written = dir.EndJob(out);
+    if (view) {
+        ViewedJob job;
+        job.number = number;
+        job.language = JobLanguage(out);
+        job.bytes = out.bytes;
+        job.data = out.raw;
+        job.log = out.log;
+        job.pages = LiveView::ReadPages(written.pngs, view->Limits());
+        view->Add(std::move(job));
+    }
     for (const std::string &png : written.pngs) std::printf("%s\n", png.c_str());
     for (const std::string &e : written.errors) std::fprintf(stderr, "velmora-sim: %s\n", e.c_str());
     std::fflush(stdout);
@@ -88,6 +113,9 @@ int main(int argc, char **argv) {
     Settings settings;
     enum { None, Listen, File, Stdin } input = None;
     int port = 9100, jobs = 0, max_pictures = 1000;
+    int http_port = -1;
+    std::string http_address = "127.0.0.1";
+    LiveViewLimits view_limits;
     ServeLimits limits;
     std::vector<std::string> files;
     std::string out_dir = ".";
@@ -107,6 +135,22 @@ int main(int argc, char **argv) {
             if (i + 1 < argc && argv[i + 1][0] != '-') {
                 if (!ToInt(argv[++i], 0, 65535, port)) return Usage("bad port " + std::string(argv[i]));
             }
+        } else if (a == "--commands") {
+            std::fputs(CommandListMarkdown().c_str(), stdout);
+            return 0;
+        } else if (a == "--http") {
+            if (!(v = value("--http"))) return Usage("--http needs [ADDR:]PORT");
+            std::string where = v;
+            const std::size_t colon = where.rfind(':');
+            if (colon != std::string::npos) {
+                http_address = where.substr(0, colon);
+                where = where.substr(colon + 1);
+            }
+            if (!ToInt(where.c_str(), 0, 65535, http_port)) return Usage("--http needs [ADDR:]PORT");
+        } else if (a == "--http-jobs") {
+            int keep = 0;
+            if (!(v = value("--http-jobs")) || !ToInt(v, 1, 1000, keep)) return Usage("--http-jobs needs 1..1000");
+            view_limits.jobs = static_cast<std::size_t>(keep);
         } else if (a == "--file") {
             if (!(v = value("--file"))) return Usage("--file needs a path");
             input = File;
@@ -176,6 +220,9 @@ int main(int argc, char **argv) {
         }
     }
     if (input == None) return Usage("no input: --listen, --file or --stdin");
+    if (http_port >= 0 && input != Listen) return Usage("--http needs --listen");
+    // The live view shows the first megabyte of every job's bytes.
+    if (http_port >= 0) settings.keep_job_bytes = std::size_t{1} << 20;
 
     OutputDir dir(out_dir, settings.max_labels_per_print, max_pictures);
     std::string error;
@@ -195,6 +242,15 @@ int main(int argc, char **argv) {
             return 1;
         }
         std::printf("listening on 127.0.0.1:%d\n", listener.Port());
+        std::unique_ptr<LiveView> view;
+        if (http_port >= 0) {
+            view = std::make_unique<LiveView>(view_limits);
+            if (!view->Start(http_address, http_port, &error)) {
+                std::fprintf(stderr, "velmora-sim: %s\n", error.c_str());
+                return 1;
+            }
+            std::printf("live view on http://%s:%d/\n", http_address.c_str(), view->Port());
+        }
         std::fflush(stdout);
         for (int job = 1; jobs == 0 || job <= jobs; ++job) {
             JobOutput out;
@@ -203,7 +259,7 @@ int main(int argc, char **argv) {
                 std::fprintf(stderr, "velmora-sim: %s\n", error.c_str());
                 return 1;
             }
-            Report(dir, out);
+            Report(dir, out, view.get(), job);
         }
         return 0;
     }

@@ -83,6 +83,8 @@ struct Settings {
     // Files and programs stored by DOWNLOAD, names included, kept from job
     // to job: a download that does not fit is refused.
     std::size_t max_stored_bytes = std::size_t{8} << 20;
+    // Bytes of every job kept as they came (for the live view; 0: none).
+    std::size_t keep_job_bytes = 0;
 };
 
 // Label page set-up; the printer keeps it from job to job like a real one.
@@ -90,7 +92,9 @@ struct LabelSetup {
     int width = 320;   // dots (40 mm)
     int height = 240;  // dots (30 mm)
     std::string gap = "2 mm,0 mm";
-    int direction = 0;
+    // Until a DIRECTION says otherwise labels read upright in the picture,
+    // whatever the receipt command set.
+    int direction = 1;
     bool mirror = false;
     int ref_x = 0, ref_y = 0;
     int shift_x = 0, shift_y = 0;
@@ -118,11 +122,7 @@ struct Memory {
 
 class Printer {
 public:
-    Printer(const Settings &settings, Fonts &fonts) : settings(settings), fonts(fonts) {
-        // With the common profile a label whose job sets no DIRECTION
-        // reads upright in the picture.
-        if (settings.profile == Profile::Common) memory.label.direction = 1;
-    }
+    Printer(const Settings &settings, Fonts &fonts) : settings(settings), fonts(fonts) {}
     Settings settings;
     Fonts &fonts;
     Memory memory;
@@ -141,6 +141,7 @@ struct JobOutput {
     std::vector<Page> pages;
     std::vector<std::uint8_t> replies;  // bytes answered to the host
     std::size_t bytes = 0;              // job length
+    std::vector<std::uint8_t> raw;      // its first Settings::keep_job_bytes bytes
     std::string setup;                  // command set and character tables, for the log header
 };
 

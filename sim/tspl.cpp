@@ -551,6 +551,85 @@ std::size_t Tspl::DownloadCommand(const std::uint8_t *p, std::size_t n, std::siz
     return used;
 }
 
+namespace {
+// A whole number in every one of the first `count` parameters.
+bool Ints(const std::vector<TsplArg> &args, std::size_t count, long long *out) {
+    if (args.size() < count) return false;
+    for (std::size_t i = 0; i < count; ++i)
+        if (!Int(args[i], out[i])) return false;
+    return true;
+}
+}  // namespace
+
+struct Tspl::Row {
+    const char *word;
+    Handler handler;
+    const char *what;
+};
+
+const std::vector<Tspl::Row> &Tspl::Table() {
+    static const std::vector<Row> table = {
+        {"BAR", &Tspl::Area, "a black box x,y,width,height"},
+        {"BARCODE", &Tspl::Barcode, "linear barcode"},
+        {"BLINE", &Tspl::Gap, "black mark distance: logged"},
+        {"BLOCK", &Tspl::Block, "text wrapped in a box; alignment 0-3 or L, C, R (others: left, logged)"},
+        {"BOX", &Tspl::Box, "a rectangle x,y,x end,y end,thickness"},
+        {"CIRCLE", &Tspl::Ellipse, "circle x,y,diameter,thickness"},
+        {"CLS", &Tspl::Clear, "clears the label image"},
+        {"CODEPAGE", &Tspl::Codepage, "code page of the numbered fonts"},
+        {"DIRECTION", &Tspl::Direction, "0: the label comes out turned by 180 degrees; 1: upright; mirror"},
+        {"DMATRIX", &Tspl::DataMatrix, "Data Matrix x,y,width,height,[xN,]\"data\""},
+        {"ELLIPSE", &Tspl::Ellipse, "ellipse x,y,width,height,thickness"},
+        {"ERASE", &Tspl::Area, "a white box x,y,width,height"},
+        {"KILL", &Tspl::Kill, "deletes a downloaded file"},
+        {"PDF417", &Tspl::Pdf417, "PDF417 x,y,width,height,rotation,[options,]\"data\""},
+        {"PRINT", &Tspl::Print, "prints sets x copies of the label"},
+        {"PUTBMP", &Tspl::PutBmp, "draws a downloaded BMP file"},
+        {"PUTPCX", &Tspl::NotDrawn, "logged: PCX pictures are not drawn"},
+        {"QRCODE", &Tspl::Qrcode, "QR code"},
+        {"REFERENCE", &Tspl::Reference, "the origin of every coordinate"},
+        {"REVERSE", &Tspl::Area, "inverts a box x,y,width,height"},
+        {"SHIFT", &Tspl::Shift, "moves the printed label by [x,]y dots"},
+        {"SIZE", &Tspl::Size, "label width and height (mm, dots or inches): a new label image"},
+        {"TEXT", &Tspl::Text, "a line of text"},
+        {"DENSITY", &Tspl::Setting, "print darkness: logged"},
+        {"SPEED", &Tspl::Setting, "print speed: logged"},
+        {"GAP", &Tspl::Gap, "gap between labels: logged"},
+        {"OFFSET", &Tspl::Consumed, "stop position after printing: logged"},
+        {"SET", &Tspl::Consumed, "printer settings (CUTTER, TEAR, PEEL, GAP, COUNTER, ...): logged"},
+        {"COUNTRY", &Tspl::Consumed, "keyboard country: logged"},
+        {"HOME", &Tspl::Consumed, "feeds to the start of a label: logged"},
+        {"FEED", &Tspl::Consumed, "logged"},
+        {"BACKFEED", &Tspl::Consumed, "logged"},
+        {"BACKUP", &Tspl::Consumed, "logged"},
+        {"FORMFEED", &Tspl::Consumed, "logged"},
+        {"CUT", &Tspl::Consumed, "logged"},
+        {"LIMITFEED", &Tspl::Consumed, "logged"},
+        {"SOUND", &Tspl::Consumed, "logged"},
+        {"SELFTEST", &Tspl::Consumed, "logged"},
+        {"INITIALPRINTER", &Tspl::Consumed, "logged"},
+        {"DELAY", &Tspl::Consumed, "logged"},
+        {"EOJ", &Tspl::Consumed, "end of job: logged"},
+        {"EOP", &Tspl::Consumed, "end of a program (outside one: logged)"},
+        {"FILES", &Tspl::Consumed, "logged"},
+        {"MOVE", &Tspl::Consumed, "logged"},
+        {"RUN", &Tspl::Consumed, "logged (stored programs are not run)"},
+        {"REM", &Tspl::Consumed, "a comment"},
+    };
+    return table;
+}
+
+std::vector<CommandListing> Tspl::Listing() {
+    std::vector<CommandListing> out;
+    for (const Row &r : Table()) out.push_back({r.word, "", "to the line end", r.what});
+    out.push_back({"BITMAP", "", "the line up to its mode, then width x height bytes",
+                   "a picture x,y,width bytes,height,mode (0 bits print)"});
+    out.push_back({"DOWNLOAD", "", "the line up to its size, then size bytes (or the lines up to EOP)",
+                   "stores a file or a program"});
+    out.push_back({"<ESC>!?, <ESC>!R", "", "3 bytes", "status query (answered), reset (logged)"});
+    return out;
+}
+
 void Tspl::Execute(const std::string &line, std::size_t off) {
     const std::string trimmed = Trim(line);
     const std::size_t space = trimmed.find_first_of(" \t");
@@ -558,175 +637,190 @@ void Tspl::Execute(const std::string &line, std::size_t off) {
     const std::string rest = space == std::string::npos ? std::string() : trimmed.substr(space + 1);
     const std::vector<TsplArg> args = SplitTsplArgs(rest);
     const std::string shown = Printable(line, 120);
-    auto ok = [&](const std::string &note = std::string()) {
-        sink_.Log(off, true, shown + (note.empty() ? "" : ": " + note));
-    };
-    auto bad = [&](const std::string &why) { sink_.Log(off, false, shown + ": " + why); };
-    auto ints = [&](std::size_t count, long long *out) {
-        if (args.size() < count) return false;
-        for (std::size_t i = 0; i < count; ++i)
-            if (!Int(args[i], out[i])) return false;
-        return true;
-    };
+    for (const Row &r : Table())
+        if (word == r.word) {
+            word_ = r.word;
+            (this->*r.handler)(args, shown, off);
+            return;
+        }
+    sink_.Log(off, false, shown + ": unknown command");
+}
 
-    if (word == "SIZE") return Size(args, shown, off);
-    if (word == "TEXT") return Text(args, shown, off);
-    if (word == "BARCODE") return Barcode(args, shown, off);
-    if (word == "QRCODE") return Qrcode(args, shown, off);
-    if (word == "PUTBMP") return PutBmp(args, shown, off);
-    if (word == "PRINT") return Print(args, shown, off);
-    if (word == "CLS") {
-        NewLabel();
-        unprinted_ = false;
-        return ok("label image cleared");
+void Tspl::Ok(std::size_t off, const std::string &shown, const std::string &note) {
+    sink_.Log(off, true, shown + (note.empty() ? "" : ": " + note));
+}
+
+void Tspl::Bad(std::size_t off, const std::string &shown, const std::string &why) {
+    sink_.Log(off, false, shown + ": " + why);
+}
+
+void Tspl::Clear(const std::vector<TsplArg> &, const std::string &shown, std::size_t off) {
+    NewLabel();
+    unprinted_ = false;
+    Ok(off, shown, "label image cleared");
+}
+
+void Tspl::Area(const std::vector<TsplArg> &args, const std::string &shown, std::size_t off) {
+    long long v[4];
+    if (!Ints(args, 4, v)) return Bad(off, shown, "needs x,y,width,height");
+    const long long x = v[0] + setup_.ref_x, y = v[1] + setup_.ref_y;
+    const int xi = static_cast<int>(x), yi = static_cast<int>(y), w = static_cast<int>(v[2]),
+              h = static_cast<int>(v[3]);
+    if (word_ == std::string("BAR"))
+        label_.Fill(xi, yi, w, h, true);
+    else if (word_ == std::string("ERASE"))
+        label_.Fill(xi, yi, w, h, false);
+    else
+        label_.Invert(xi, yi, w, h);
+    unprinted_ = true;
+    Ok(off, shown);
+}
+
+void Tspl::Box(const std::vector<TsplArg> &args, const std::string &shown, std::size_t off) {
+    long long v[5];
+    if (!Ints(args, 5, v)) return Bad(off, shown, "needs x start,y start,x end,y end,thickness");
+    long long x0 = std::min(v[0], v[2]) + setup_.ref_x, x1 = std::max(v[0], v[2]) + setup_.ref_x;
+    long long y0 = std::min(v[1], v[3]) + setup_.ref_y, y1 = std::max(v[1], v[3]) + setup_.ref_y;
+    const long long t = std::clamp<long long>(v[4], 1, kMaxCoord);
+    const int w = static_cast<int>(x1 - x0), h = static_cast<int>(y1 - y0), th = static_cast<int>(t);
+    const int xi = static_cast<int>(x0), yi = static_cast<int>(y0);
+    label_.Fill(xi, yi, w, th, true);
+    label_.Fill(xi, yi + h - th, w, th, true);
+    label_.Fill(xi, yi, th, h, true);
+    label_.Fill(xi + w - th, yi, th, h, true);
+    unprinted_ = true;
+    Ok(off, shown);
+}
+
+void Tspl::Reference(const std::vector<TsplArg> &args, const std::string &shown, std::size_t off) {
+    long long v[2];
+    if (!Ints(args, 2, v)) return Bad(off, shown, "needs x,y");
+    setup_.ref_x = static_cast<int>(v[0]);
+    setup_.ref_y = static_cast<int>(v[1]);
+    Ok(off, shown, "origin at " + std::to_string(v[0]) + "," + std::to_string(v[1]));
+}
+
+void Tspl::Shift(const std::vector<TsplArg> &args, const std::string &shown, std::size_t off) {
+    long long v[2];
+    if (args.size() >= 2 && Ints(args, 2, v)) {
+        setup_.shift_x = static_cast<int>(v[0]);
+        setup_.shift_y = static_cast<int>(v[1]);
+    } else if (Ints(args, 1, v)) {
+        setup_.shift_x = 0;
+        setup_.shift_y = static_cast<int>(v[0]);
+    } else {
+        return Bad(off, shown, "needs a vertical shift in dots");
     }
-    if (word == "BAR" || word == "ERASE" || word == "REVERSE") {
-        long long v[4];
-        if (!ints(4, v)) return bad("needs x,y,width,height");
-        const long long x = v[0] + setup_.ref_x, y = v[1] + setup_.ref_y;
-        const int xi = static_cast<int>(x), yi = static_cast<int>(y), w = static_cast<int>(v[2]),
-                  h = static_cast<int>(v[3]);
-        if (word == "BAR")
-            label_.Fill(xi, yi, w, h, true);
-        else if (word == "ERASE")
-            label_.Fill(xi, yi, w, h, false);
-        else
-            label_.Invert(xi, yi, w, h);
-        unprinted_ = true;
-        return ok();
+    Ok(off, shown, "labels printed moved by " + std::to_string(setup_.shift_x) + "," + std::to_string(setup_.shift_y));
+}
+
+void Tspl::Direction(const std::vector<TsplArg> &args, const std::string &shown, std::size_t off) {
+    long long v[2] = {0, 0};
+    if (!Ints(args, 1, v) || (v[0] != 0 && v[0] != 1)) return Bad(off, shown, "direction must be 0 or 1");
+    if (args.size() >= 2 && !Int(args[1], v[1])) return Bad(off, shown, "mirror must be 0 or 1");
+    setup_.direction = static_cast<int>(v[0]);
+    setup_.mirror = v[1] == 1;
+    Ok(off, shown, setup_.direction == 0 ? "labels come out turned by 180 degrees" : "");
+}
+
+void Tspl::Gap(const std::vector<TsplArg> &args, const std::string &shown, std::size_t off) {
+    if (args.size() < 2) return Bad(off, shown, "needs two distances");
+    setup_.gap = args[0].text + "," + args[1].text;
+    Ok(off, shown, "no effect on the picture");
+}
+
+void Tspl::Codepage(const std::vector<TsplArg> &args, const std::string &shown, std::size_t off) {
+    if (args.empty()) return Bad(off, shown, "needs a code page");
+    setup_.codepage = args[0].text;
+    Ok(off, shown, "text bytes read as " + CodepageCharset(setup_.codepage));
+}
+
+void Tspl::Setting(const std::vector<TsplArg> &args, const std::string &shown, std::size_t off) {
+    double v;
+    if (args.empty() || !Number(args[0].text, v)) return Bad(off, shown, "needs a number");
+    Ok(off, shown, "no effect on the picture");
+}
+
+void Tspl::Consumed(const std::vector<TsplArg> &, const std::string &shown, std::size_t off) {
+    Ok(off, shown, "no effect on the picture");
+}
+
+void Tspl::NotDrawn(const std::vector<TsplArg> &, const std::string &shown, std::size_t off) {
+    Bad(off, shown, "PCX pictures are not drawn by this printer");
+}
+
+void Tspl::Kill(const std::vector<TsplArg> &args, const std::string &shown, std::size_t off) {
+    if (args.empty()) return Bad(off, shown, "needs a file name");
+    const bool found = printer_.memory.files.erase(args[0].text) > 0;
+    if (found)
+        Ok(off, shown, "file deleted");
+    else
+        Bad(off, shown, "no such file");
+}
+
+void Tspl::Ellipse(const std::vector<TsplArg> &args, const std::string &shown, std::size_t off) {
+    // CIRCLE x,y,diameter,thickness; ELLIPSE x,y,width,height,thickness
+    // (x,y: the top-left corner of the surrounding box).
+    const bool circle = word_ == std::string("CIRCLE");
+    long long v[5];
+    if (!Ints(args, circle ? 4 : 5, v))
+        return Bad(off, shown, circle ? "needs x,y,diameter,thickness" : "needs x,y,width,height,thickness");
+    const long long w = std::clamp<long long>(v[2], 0, kMaxCoord),
+                    h = circle ? w : std::clamp<long long>(v[3], 0, kMaxCoord);
+    const long long t = std::clamp<long long>(circle ? v[3] : v[4], 1, kMaxCoord);
+    DrawEllipse(v[0] + setup_.ref_x, v[1] + setup_.ref_y, w, h, t);
+    unprinted_ = true;
+    Ok(off, shown);
+}
+
+void Tspl::DataMatrix(const std::vector<TsplArg> &args, const std::string &shown, std::size_t off) {
+    // DMATRIX x,y,width,height,[xM,][rows,columns,]"content": xM the
+    // module size in dots; without it the symbol fills the area.
+    long long v[4];
+    if (args.size() < 5 || !Ints(args, 4, v)) return Bad(off, shown, "needs x,y,width,height,\"content\"");
+    long long cell = 0;
+    for (std::size_t i = 4; i + 1 < args.size(); ++i) {
+        const std::string o = Upper(Trim(args[i].text));
+        if (o.size() > 1 && o[0] == 'X') cell = std::atoll(o.c_str() + 1);
     }
-    if (word == "BOX") {
-        long long v[5];
-        if (!ints(5, v)) return bad("needs x start,y start,x end,y end,thickness");
-        long long x0 = std::min(v[0], v[2]) + setup_.ref_x, x1 = std::max(v[0], v[2]) + setup_.ref_x;
-        long long y0 = std::min(v[1], v[3]) + setup_.ref_y, y1 = std::max(v[1], v[3]) + setup_.ref_y;
-        const long long t = std::clamp<long long>(v[4], 1, kMaxCoord);
-        const int w = static_cast<int>(x1 - x0), h = static_cast<int>(y1 - y0), th = static_cast<int>(t);
-        const int xi = static_cast<int>(x0), yi = static_cast<int>(y0);
-        label_.Fill(xi, yi, w, th, true);
-        label_.Fill(xi, yi + h - th, w, th, true);
-        label_.Fill(xi, yi, th, h, true);
-        label_.Fill(xi + w - th, yi, th, h, true);
-        unprinted_ = true;
-        return ok();
+    MatrixSymbol symbol = EncodeDataMatrix(args.back().text);
+    if (!symbol.ok) return Bad(off, shown, symbol.error);
+    if (cell <= 0) cell = std::max<long long>(1, std::min(v[2], v[3]) / symbol.size);
+    const int c = static_cast<int>(std::clamp<long long>(cell, 1, 64));
+    Place(RenderMatrix(symbol, c), v[0] + setup_.ref_x, v[1] + setup_.ref_y, 0);
+    unprinted_ = true;
+    Ok(off, shown, "Data Matrix " + std::to_string(symbol.size) + " modules of " + std::to_string(c) + " dots");
+}
+
+void Tspl::Pdf417(const std::vector<TsplArg> &args, const std::string &shown, std::size_t off) {
+    // PDF417 x,y,width,height,rotation,[options,]"content"; options:
+    // Wn module width, Hn row height (dots), En error correction,
+    // Cn columns.
+    long long v[5];
+    if (args.size() < 6 || !Ints(args, 5, v)) return Bad(off, shown, "needs x,y,width,height,rotation,\"content\"");
+    const int quarter = Quarter(v[4]);
+    if (quarter < 0) return Bad(off, shown, "rotation must be 0, 90, 180 or 270");
+    long long mw = 2, rh = 6, level = -1, columns = 0;
+    for (std::size_t i = 5; i + 1 < args.size(); ++i) {
+        const std::string o = Upper(Trim(args[i].text));
+        if (o.size() < 2) continue;
+        const long long n = std::atoll(o.c_str() + 1);
+        if (o[0] == 'W')
+            mw = std::clamp<long long>(n, 1, 16);
+        else if (o[0] == 'H')
+            rh = std::clamp<long long>(n, 1, 64);
+        else if (o[0] == 'E')
+            level = std::clamp<long long>(n, 0, 8);
+        else if (o[0] == 'C')
+            columns = std::clamp<long long>(n, 1, 30);
     }
-    if (word == "REFERENCE") {
-        long long v[2];
-        if (!ints(2, v)) return bad("needs x,y");
-        setup_.ref_x = static_cast<int>(v[0]);
-        setup_.ref_y = static_cast<int>(v[1]);
-        return ok();
-    }
-    if (word == "SHIFT") {
-        long long v[2];
-        if (args.size() >= 2 && ints(2, v)) {
-            setup_.shift_x = static_cast<int>(v[0]);
-            setup_.shift_y = static_cast<int>(v[1]);
-        } else if (ints(1, v)) {
-            setup_.shift_x = 0;
-            setup_.shift_y = static_cast<int>(v[0]);
-        } else {
-            return bad("needs a vertical shift in dots");
-        }
-        return ok();
-    }
-    if (word == "DIRECTION") {
-        long long v[2] = {0, 0};
-        if (!ints(1, v) || (v[0] != 0 && v[0] != 1)) return bad("direction must be 0 or 1");
-        if (args.size() >= 2 && !Int(args[1], v[1])) return bad("mirror must be 0 or 1");
-        setup_.direction = static_cast<int>(v[0]);
-        setup_.mirror = v[1] == 1;
-        return ok(setup_.direction == 0 ? "labels come out turned by 180 degrees" : "");
-    }
-    if (word == "GAP" || word == "BLINE") {
-        if (args.size() < 2) return bad("needs two distances");
-        setup_.gap = args[0].text + "," + args[1].text;
-        return ok("no effect on the picture");
-    }
-    if (word == "CODEPAGE") {
-        if (args.empty()) return bad("needs a code page");
-        setup_.codepage = args[0].text;
-        return ok("text bytes read as " + CodepageCharset(setup_.codepage));
-    }
-    if (word == "SPEED" || word == "DENSITY") {
-        double v;
-        if (args.empty() || !Number(args[0].text, v)) return bad("needs a number");
-        return ok("no effect on the picture");
-    }
-    if (word == "HOME" || word == "SOUND" || word == "SELFTEST" || word == "OFFSET" || word == "SET" ||
-        word == "FEED" || word == "BACKFEED" || word == "BACKUP" || word == "FORMFEED" || word == "CUT" ||
-        word == "LIMITFEED" || word == "EOJ" || word == "EOP" || word == "DELAY" || word == "INITIALPRINTER" ||
-        word == "FILES") {
-        return ok("no effect on the picture");
-    }
-    if (word == "KILL") {
-        if (args.empty()) return bad("needs a file name");
-        const bool found = printer_.memory.files.erase(args[0].text) > 0;
-        return found ? ok("file deleted") : bad("no such file");
-    }
-    if (word == "CIRCLE" || word == "ELLIPSE") {
-        // CIRCLE x,y,diameter,thickness; ELLIPSE x,y,width,height,thickness
-        // (x,y: the top-left corner of the surrounding box).
-        const bool circle = word == "CIRCLE";
-        long long v[5];
-        if (!ints(circle ? 4 : 5, v))
-            return bad(circle ? "needs x,y,diameter,thickness" : "needs x,y,width,height,thickness");
-        const long long w = std::clamp<long long>(v[2], 0, kMaxCoord),
-                        h = circle ? w : std::clamp<long long>(v[3], 0, kMaxCoord);
-        const long long t = std::clamp<long long>(circle ? v[3] : v[4], 1, kMaxCoord);
-        DrawEllipse(v[0] + setup_.ref_x, v[1] + setup_.ref_y, w, h, t);
-        unprinted_ = true;
-        return ok();
-    }
-    if (word == "DMATRIX") {
-        // DMATRIX x,y,width,height,[xM,][rows,columns,]"content": xM the
-        // module size in dots; without it the symbol fills the area.
-        long long v[4];
-        if (args.size() < 5 || !ints(4, v)) return bad("needs x,y,width,height,\"content\"");
-        long long cell = 0;
-        for (std::size_t i = 4; i + 1 < args.size(); ++i) {
-            const std::string o = Upper(Trim(args[i].text));
-            if (o.size() > 1 && o[0] == 'X') cell = std::atoll(o.c_str() + 1);
-        }
-        MatrixSymbol symbol = EncodeDataMatrix(args.back().text);
-        if (!symbol.ok) return bad(symbol.error);
-        if (cell <= 0) cell = std::max<long long>(1, std::min(v[2], v[3]) / symbol.size);
-        const int c = static_cast<int>(std::clamp<long long>(cell, 1, 64));
-        Place(RenderMatrix(symbol, c), v[0] + setup_.ref_x, v[1] + setup_.ref_y, 0);
-        return ok("Data Matrix " + std::to_string(symbol.size) + " modules of " + std::to_string(c) + " dots");
-    }
-    if (word == "PDF417") {
-        // PDF417 x,y,width,height,rotation,[options,]"content"; options:
-        // Wn module width, Hn row height (dots), En error correction,
-        // Cn columns.
-        long long v[5];
-        if (args.size() < 6 || !ints(5, v)) return bad("needs x,y,width,height,rotation,\"content\"");
-        const int quarter = Quarter(v[4]);
-        if (quarter < 0) return bad("rotation must be 0, 90, 180 or 270");
-        long long mw = 2, rh = 6, level = -1, columns = 0;
-        for (std::size_t i = 5; i + 1 < args.size(); ++i) {
-            const std::string o = Upper(Trim(args[i].text));
-            if (o.size() < 2) continue;
-            const long long n = std::atoll(o.c_str() + 1);
-            if (o[0] == 'W')
-                mw = std::clamp<long long>(n, 1, 16);
-            else if (o[0] == 'H')
-                rh = std::clamp<long long>(n, 1, 64);
-            else if (o[0] == 'E')
-                level = std::clamp<long long>(n, 0, 8);
-            else if (o[0] == 'C')
-                columns = std::clamp<long long>(n, 1, 30);
-        }
-        LinearSymbol symbol = EncodePdf417(args.back().text, static_cast<int>(columns), static_cast<int>(level));
-        if (!symbol.ok) return bad(symbol.error);
-        const int rows = static_cast<int>(symbol.rows.size());
-        Place(RenderBars(symbol, static_cast<int>(mw), static_cast<int>(mw), false, rows * static_cast<int>(rh)),
-              v[0] + setup_.ref_x, v[1] + setup_.ref_y, quarter);
-        return ok("PDF417 " + std::to_string(rows) + " rows");
-    }
-    if (word == "BLOCK") return Block(args, shown, off);
-    if (word == "PUTPCX") return bad("PCX pictures are not drawn by this printer");
-    return bad("unknown command");
+    LinearSymbol symbol = EncodePdf417(args.back().text, static_cast<int>(columns), static_cast<int>(level));
+    if (!symbol.ok) return Bad(off, shown, symbol.error);
+    const int rows = static_cast<int>(symbol.rows.size());
+    Place(RenderBars(symbol, static_cast<int>(mw), static_cast<int>(mw), false, rows * static_cast<int>(rh)),
+          v[0] + setup_.ref_x, v[1] + setup_.ref_y, quarter);
+    unprinted_ = true;
+    Ok(off, shown, "PDF417 " + std::to_string(rows) + " rows");
 }
 
 void Tspl::Size(const std::vector<TsplArg> &args, const std::string &shown, std::size_t off) {
@@ -958,17 +1052,38 @@ void Tspl::DrawEllipse(long long x, long long y, long long w, long long h, long 
     }
 }
 
+namespace {
+// BLOCK's alignment: 0 (default) or 1 left, 2 centre, 3 right, also as
+// L, C (or M), R or the words; anything else is left, noted in `assumed`.
+long long BlockAlignment(const std::string &text, std::string &assumed) {
+    const std::string a = Upper(Trim(text));
+    if (a == "0" || a == "1" || a == "L" || a == "LEFT") return 1;
+    if (a == "2" || a == "C" || a == "M" || a == "CENTER" || a == "CENTRE" || a == "MIDDLE") return 2;
+    if (a == "3" || a == "R" || a == "RIGHT") return 3;
+    assumed += ", alignment \"" + Printable(text) + "\" unknown: left assumed";
+    return 1;
+}
+}  // namespace
+
 void Tspl::Block(const std::vector<TsplArg> &args, const std::string &shown, std::size_t off) {
     // BLOCK x,y,width,height,"font",rotation,x-mul,y-mul,[space,][align,][fit,]"content":
     // the content wrapped at word ends to lines of at most `width` dots,
     // `space` dots between lines, as many lines as `height` holds.
     long long x, y, w, h, rot, xm, ym, space = 0, align = 1;
     if (args.size() < 9 || !Int(args[0], x) || !Int(args[1], y) || !Int(args[2], w) || !Int(args[3], h) ||
-        !Int(args[5], rot) || !Int(args[6], xm) || !Int(args[7], ym) || (args.size() >= 10 && !Int(args[8], space)) ||
-        (args.size() >= 11 && !Int(args[9], align))) {
+        !Int(args[5], rot) || !Int(args[6], xm) || !Int(args[7], ym)) {
         sink_.Log(off, false, shown + ": needs x,y,width,height,\"font\",rotation,x-mul,y-mul,\"content\"");
         return;
     }
+    // The optional space, alignment and fit as clients send them: numbers,
+    // or the alignment as a letter or word; what was not understood is
+    // assumed (and told in the log).
+    std::string assumed;
+    if (args.size() >= 10 && !Int(args[8], space)) {
+        space = 0;
+        assumed += ", line spacing \"" + Printable(args[8].text) + "\" read as 0";
+    }
+    if (args.size() >= 11) align = BlockAlignment(args[9].text, assumed);
     const int quarter = Quarter(rot);
     if (quarter < 0) {
         sink_.Log(off, false, shown + ": rotation must be 0, 90, 180 or 270");
@@ -1033,7 +1148,12 @@ void Tspl::Block(const std::vector<TsplArg> &args, const std::string &shown, std
         PlaceText(layout, fx, fy, lx, ly, align, quarter);
         ++drawn;
     }
-    sink_.Log(off, true, shown + ": " + std::to_string(drawn) + " of " + std::to_string(lines.size()) + " lines");
+    sink_.Log(off, true,
+              shown + ": " + std::to_string(drawn) + " of " + std::to_string(lines.size()) + " lines, aligned " +
+                  (align == 2   ? "centre"
+                   : align == 3 ? "right"
+                                : "left") +
+                  assumed);
 }
 
 void Tspl::Barcode(const std::vector<TsplArg> &args, const std::string &shown, std::size_t off) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bitmap.h"
+#include "commandlist.h"
 #include "interpreter.h"
 #include "printer.h"
 
@@ -37,7 +38,19 @@ public:
     // The label image as drawn so far (for tests).
     const Bitmap &Label() const { return label_; }
 
+    // The command table, for the command list of the documentation.
+    static std::vector<CommandListing> Listing();
+
 private:
+    // Carries out one command line: its parameters, the line as logged.
+    using Handler = void (Tspl::*)(const std::vector<TsplArg> &args, const std::string &shown, std::size_t off);
+    // One command word and its handler (every command line ends at its
+    // line end; BITMAP and DOWNLOAD, whose data follows, are read by Step).
+    struct Row;
+    static const std::vector<Row> &Table();
+    void Ok(std::size_t off, const std::string &shown, const std::string &note = std::string());
+    void Bad(std::size_t off, const std::string &shown, const std::string &why);
+
     std::size_t Step(const std::uint8_t *p, std::size_t n, std::size_t off, bool end);
     std::size_t BitmapCommand(const std::uint8_t *p, std::size_t n, std::size_t off, bool end);
     std::size_t DownloadCommand(const std::uint8_t *p, std::size_t n, std::size_t off, bool end);
@@ -53,6 +66,21 @@ private:
     void StoreProgram(std::size_t off, bool complete);
 
     void Size(const std::vector<TsplArg> &args, const std::string &line, std::size_t off);
+    void Clear(const std::vector<TsplArg> &args, const std::string &line, std::size_t off);
+    void Area(const std::vector<TsplArg> &args, const std::string &line, std::size_t off);
+    void Box(const std::vector<TsplArg> &args, const std::string &line, std::size_t off);
+    void Reference(const std::vector<TsplArg> &args, const std::string &line, std::size_t off);
+    void Shift(const std::vector<TsplArg> &args, const std::string &line, std::size_t off);
+    void Direction(const std::vector<TsplArg> &args, const std::string &line, std::size_t off);
+    void Gap(const std::vector<TsplArg> &args, const std::string &line, std::size_t off);
+    void Codepage(const std::vector<TsplArg> &args, const std::string &line, std::size_t off);
+    void Setting(const std::vector<TsplArg> &args, const std::string &line, std::size_t off);
+    void Consumed(const std::vector<TsplArg> &args, const std::string &line, std::size_t off);
+    void NotDrawn(const std::vector<TsplArg> &args, const std::string &line, std::size_t off);
+    void Kill(const std::vector<TsplArg> &args, const std::string &line, std::size_t off);
+    void Ellipse(const std::vector<TsplArg> &args, const std::string &line, std::size_t off);
+    void DataMatrix(const std::vector<TsplArg> &args, const std::string &line, std::size_t off);
+    void Pdf417(const std::vector<TsplArg> &args, const std::string &line, std::size_t off);
     void Text(const std::vector<TsplArg> &args, const std::string &line, std::size_t off);
     void Barcode(const std::vector<TsplArg> &args, const std::string &line, std::size_t off);
     void Qrcode(const std::vector<TsplArg> &args, const std::string &line, std::size_t off);
@@ -111,6 +139,7 @@ private:
     Printer &printer_;
     Sink &sink_;
     LabelSetup &setup_;
+    const char *word_ = "";  // the command word being carried out
     Bitmap label_;
     bool unprinted_ = false;   // drawn since the last PRINT
     bool in_program_ = false;  // storing lines of a DOWNLOAD until EOP

@@ -11,7 +11,15 @@
 #include <string>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
 
 #include "sim/bitmap.h"
 #include "sim/fonts.h"
@@ -36,6 +44,19 @@ inline Bytes operator+(Bytes a, const Bytes &b) {
 }
 // A label command line as the library sends it: text, LF, CR.
 inline Bytes L(const std::string &line) { return S(line + "\n\r"); }
+
+// GS ( k with its two length bytes.
+inline Bytes Gs2d(int cn, int fn, const Bytes &rest) {
+    const std::size_t len = 2 + rest.size();
+    return B({0x1D, '(', 'k', static_cast<int>(len & 0xFF), static_cast<int>(len >> 8), cn, fn}) + rest;
+}
+
+// Settings of a printer that follows the common receipt command set.
+inline velmora::sim::Settings Common() {
+    velmora::sim::Settings s;
+    s.profile = velmora::sim::Profile::Common;
+    return s;
+}
 
 inline velmora::sim::Fonts &SharedFonts() {
     static velmora::sim::Fonts fonts(velmora::sim::DefaultFontFiles());
@@ -156,6 +177,96 @@ inline std::vector<std::string> Scan(const std::string &png) {
         at = nl + 1;
     }
     return found;
+}
+
+// Symbols zxing-cpp reads from a PNG ("FORMAT:text"); sets `missing`
+// when the reader is not installed.
+inline std::vector<std::string> ZxingScan(const std::string &png, bool *missing) {
+    std::string out;
+    const int rc =
+        Shell(std::string("'") + VELMORA_SYSTEM_PYTHON + "' '" + VELMORA_ZXING_READ + "' '" + png + "'", &out);
+    *missing = rc == 3;
+    std::vector<std::string> found;
+    std::size_t at = 0;
+    while (at < out.size()) {
+        std::size_t nl = out.find('\n', at);
+        if (nl == std::string::npos) nl = out.size();
+        if (nl > at) found.push_back(out.substr(at, nl - at));
+        at = nl + 1;
+    }
+    return found;
+}
+
+// A TCP connection to a loopback port (reads wait at most 10 s).
+class Client {
+public:
+    explicit Client(int port) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        timeval tv{10, 0};
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = connect(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+    }
+    ~Client() { close(fd_); }
+    bool Connected() const { return connected_; }
+    bool Send(const Bytes &b) { return send(fd_, b.data(), b.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(b.size()); }
+    int ReadByte() {
+        std::uint8_t b;
+        return recv(fd_, &b, 1, 0) == 1 ? b : -1;
+    }
+    void Close() { shutdown(fd_, SHUT_WR); }
+    int Fd() const { return fd_; }
+
+private:
+    int fd_;
+    bool connected_ = false;
+};
+
+// The program listening on a free port; `timeout` ends it whatever
+// happens to the test.
+class Listening {
+public:
+    Listening(const std::string &dir, const std::string &options, int seconds = 60) {
+        sim_ = popen(("timeout " + std::to_string(seconds) + " " + std::string(VELMORA_SIM_EXE) +
+                      " --listen 0 --out '" + dir + "' " + options)
+                         .c_str(),
+                     "r");
+        char line[512];
+        if (sim_ && fgets(line, sizeof line, sim_)) std::sscanf(line, "listening on 127.0.0.1:%d", &port_);
+    }
+    ~Listening() {
+        if (sim_) pclose(sim_);
+    }
+    int Port() const { return port_; }
+    // The next line it prints (without its line end); empty at its end.
+    std::string Line() {
+        char line[512];
+        if (!sim_ || !fgets(line, sizeof line, sim_)) return std::string();
+        std::string l = line;
+        if (!l.empty() && l.back() == '\n') l.pop_back();
+        return l;
+    }
+    // Waits for the program to end; what it printed after the first line.
+    std::string Rest() {
+        std::string rest;
+        char line[512];
+        while (sim_ && fgets(line, sizeof line, sim_)) rest += line;
+        return rest;
+    }
+
+private:
+    FILE *sim_ = nullptr;
+    int port_ = 0;
+};
+
+inline std::string ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 // Writes the job's pictures into a fresh test directory; returns the paths.

@@ -25,8 +25,6 @@ using namespace simtest;
 
 namespace {
 
-const std::string kExe = VELMORA_SIM_EXE;
-
 Bytes DemoLabel() {
     return L("SIZE 40mm,30mm") + L("GAP 2mm,0mm") + L("CLS") + L("SPEED 3.0") + L("DENSITY 12") + L("DIRECTION 1") +
            L("BAR 0,130,320,5") + L("BOX 170,0,320,50,5") + L("TEXT 180,10,\"1\",0,3,3,\"54321\"") +
@@ -36,69 +34,9 @@ Bytes DemoLabel() {
 
 // A loopback connection with a receive time-out, so a silent printer
 // fails the test instead of hanging it.
-class Client {
-public:
-    explicit Client(int port) {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        timeval tv{10, 0};
-        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<std::uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = connect(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-    }
-    ~Client() { close(fd_); }
-    bool Connected() const { return connected_; }
-    bool Send(const Bytes &b) { return send(fd_, b.data(), b.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(b.size()); }
-    int ReadByte() {
-        std::uint8_t b;
-        return recv(fd_, &b, 1, 0) == 1 ? b : -1;
-    }
-    void Close() { shutdown(fd_, SHUT_WR); }
-    int Fd() const { return fd_; }
-
-private:
-    int fd_;
-    bool connected_ = false;
-};
-
-// The program listening on a free port; `timeout` ends it whatever
-// happens to the test.
-class Listening {
-public:
-    Listening(const std::string &dir, const std::string &options) {
-        sim_ = popen(("timeout 60 " + kExe + " --listen 0 --out '" + dir + "' " + options).c_str(), "r");
-        char line[512];
-        if (sim_ && fgets(line, sizeof line, sim_)) std::sscanf(line, "listening on 127.0.0.1:%d", &port_);
-    }
-    ~Listening() {
-        if (sim_) pclose(sim_);
-    }
-    int Port() const { return port_; }
-    // Waits for the program to end; what it printed after the first line.
-    std::string Rest() {
-        std::string rest;
-        char line[512];
-        while (sim_ && fgets(line, sizeof line, sim_)) rest += line;
-        return rest;
-    }
-
-private:
-    FILE *sim_ = nullptr;
-    int port_ = 0;
-};
-
 bool Exists(const std::string &path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
-}
-
-std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 void WriteFile(const std::string &path, const Bytes &b) {
@@ -110,7 +48,8 @@ void WriteFile(const std::string &path, const Bytes &b) {
 
 TEST(SimCli, TcpJobsGetLiveStatusAnswersAndBecomePictures) {
     const std::string dir = TestDir();
-    FILE *sim = popen((kExe + " --listen 0 --jobs 3 --status paper-out --out '" + dir + "'").c_str(), "r");
+    FILE *sim = popen(
+        (std::string(VELMORA_SIM_EXE) + " --listen 0 --jobs 3 --status paper-out --out '" + dir + "'").c_str(), "r");
     ASSERT_NE(sim, nullptr);
     char line[512];
     ASSERT_NE(fgets(line, sizeof line, sim), nullptr);
@@ -158,11 +97,15 @@ TEST(SimCli, CaptureFilesAndStandardInputArePrinted) {
     WriteFile(dir + "/label.bin", DemoLabel());
     WriteFile(dir + "/receipt.bin", S("Hello\n"));
     std::string out;
-    ASSERT_EQ(
-        Shell(kExe + " --file '" + dir + "/label.bin' --file '" + dir + "/receipt.bin' --out '" + dir + "/a'", &out),
-        0);
+    ASSERT_EQ(Shell(std::string(VELMORA_SIM_EXE) + " --file '" + dir + "/label.bin' --file '" + dir +
+                        "/receipt.bin' --out '" + dir + "/a'",
+                    &out),
+              0);
     EXPECT_EQ(out, dir + "/a/label-0001-1.png\n" + dir + "/a/receipt-0002.png\n");
-    ASSERT_EQ(Shell(kExe + " --stdin --width 384 --out '" + dir + "/b' < '" + dir + "/receipt.bin'", &out), 0);
+    ASSERT_EQ(
+        Shell(std::string(VELMORA_SIM_EXE) + " --stdin --width 384 --out '" + dir + "/b' < '" + dir + "/receipt.bin'",
+              &out),
+        0);
     EXPECT_EQ(out, dir + "/b/receipt-0001.png\n");
 
     // The PNG holds exactly the dots the printer drew.
@@ -181,12 +124,14 @@ TEST(SimCli, TheProfileAndTablesAreNamedAndACutStartsANewPicture) {
     // GS V 0 after each receipt; Big5 text on with --double-byte.
     WriteFile(dir + "/cut.bin", S("one\n") + B({0x1D, 'V', 0}) + B({0xA4, 0xA4}) + S("\n") + B({0x1D, 'V', 0}));
     std::string out;
-    ASSERT_EQ(
-        Shell(kExe + " --profile common --double-byte big5 --file '" + dir + "/cut.bin' --out '" + dir + "'", &out), 0);
+    ASSERT_EQ(Shell(std::string(VELMORA_SIM_EXE) + " --profile common --double-byte big5 --file '" + dir +
+                        "/cut.bin' --out '" + dir + "'",
+                    &out),
+              0);
     EXPECT_EQ(out, dir + "/receipt-0001.png\n" + dir + "/receipt-0001-2.png\n");
     const std::string log = ReadFile(dir + "/job-0001.log");
     EXPECT_NE(log.find("\n# commands: common; characters: CP437, double-byte BIG5 on\n"), std::string::npos) << log;
-    ASSERT_EQ(Shell(kExe + " --file '" + dir + "/cut.bin' --out '" + dir + "/own'", &out), 0);
+    ASSERT_EQ(Shell(std::string(VELMORA_SIM_EXE) + " --file '" + dir + "/cut.bin' --out '" + dir + "/own'", &out), 0);
     EXPECT_NE(ReadFile(dir + "/own/job-0001.log").find("\n# commands: own;"), std::string::npos);
 }
 
@@ -196,9 +141,11 @@ TEST(SimCli, BadCommandLinesAreRefused) {
           "--file", "--listen 0 --job-timeout soon", "--listen 0 --idle-timeout -1", "--stdin --max-pictures 0",
           "--stdin --profile other", "--stdin --profile", "--stdin --double-byte sjis"}) {
         SCOPED_TRACE(args);
-        EXPECT_EQ(Shell(kExe + " " + args + " </dev/null 2>/dev/null"), 2);
+        EXPECT_EQ(Shell(std::string(VELMORA_SIM_EXE) + " " + args + " </dev/null 2>/dev/null"), 2);
     }
-    EXPECT_EQ(Shell(kExe + " --file /nonexistent/capture.bin --out '" + TestDir() + "' 2>/dev/null"), 1);
+    EXPECT_EQ(
+        Shell(std::string(VELMORA_SIM_EXE) + " --file /nonexistent/capture.bin --out '" + TestDir() + "' 2>/dev/null"),
+        1);
 }
 
 TEST(SimServer, PagesAreWrittenAsTheyArePrintedWhileTheJobGoesOn) {

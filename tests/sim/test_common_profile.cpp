@@ -14,38 +14,8 @@ using velmora::sim::Typeface;
 
 namespace {
 
-Settings Common() {
-    Settings s;
-    s.profile = Profile::Common;
-    return s;
-}
-
-// Symbols zxing-cpp reads from a PNG ("FORMAT:text"); sets `missing`
-// when the reader is not installed.
-std::vector<std::string> ZxingScan(const std::string &png, bool *missing) {
-    std::string out;
-    const int rc =
-        Shell(std::string("'") + VELMORA_SYSTEM_PYTHON + "' '" + VELMORA_ZXING_READ + "' '" + png + "'", &out);
-    *missing = rc == 3;
-    std::vector<std::string> found;
-    std::size_t at = 0;
-    while (at < out.size()) {
-        std::size_t nl = out.find('\n', at);
-        if (nl == std::string::npos) nl = out.size();
-        if (nl > at) found.push_back(out.substr(at, nl - at));
-        at = nl + 1;
-    }
-    return found;
-}
-
 Bitmap Glyph(char32_t cp, int w = 12, int h = 24, Typeface face = Typeface::Latin) {
     return SharedFonts().Glyph(face, cp, w, h);
-}
-
-// GS ( k with its two length bytes.
-Bytes Gs2d(int cn, int fn, const Bytes &rest) {
-    const std::size_t len = 2 + rest.size();
-    return B({0x1D, '(', 'k', static_cast<int>(len & 0xFF), static_cast<int>(len >> 8), cn, fn}) + rest;
 }
 
 }  // namespace
@@ -185,6 +155,10 @@ TEST(SimCommonProfile, CommandsNotCarriedOutNeverPrintTheirParameters) {
         {"GS f n", B({0x1D, 'f', 'A'})},
         {"GS a n", B({0x1D, 'a', 'A'})},
         {"ESC R 9 then nothing drawn with it", B({0x1B, 'R', 'A'})},
+        {"ESC ( A beeper", B({0x1B, '(', 'A', 4, 0, 48, 'A', 'B', 'C'})},
+        {"CAN", B({0x18})},
+        {"GS Z n alone", B({0x1D, 'Z', 'A'})},
+        {"ESC Z of an empty symbol", B({0x1D, 'Z', 1, 0x1B, 'Z', 'A', 'B', 'C', 0, 0})},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,22 +245,71 @@ TEST(SimCommonProfile, CodePagesAndInternationalSetsDrawTheirCharacters) {
         int n;
         int byte;
         char32_t cp;
-    } pages[] = {{0, 0x81, 0x00FC},  {2, 0x9B, 0x00F8},  {3, 0x84, 0x00E3},  {4, 0x84, 0x00C2}, {5, 0x9B, 0x00F8},
-                 {16, 0x80, 0x20AC}, {17, 0x80, 0x0410}, {18, 0xA5, 0x0105}, {19, 0xD5, 0x20AC}};
+    } pages[] = {{0, 0x81, 0x00FC},
+                 {0, 0xD5, 0x2552},
+                 {2, 0x9B, 0x00F8},
+                 {2, 0xD5, 0x0131},
+                 {3, 0x84, 0x00E3},
+                 {3, 0x86, 0x00C1},
+                 {4, 0x84, 0x00C2},
+                 {4, 0x86, 0x00B6},
+                 {5, 0x9B, 0x00F8},
+                 {16, 0x80, 0x20AC},
+                 {17, 0x80, 0x0410},
+                 {18, 0xA5, 0x0105},
+                 {18, 0xA4, 0x0104},
+                 {19, 0xD5, 0x20AC},
+                 // The Katakana page: line drawing at 80..9F, JIS X 0201 katakana at A1..DF.
+                 {1, 0x95, 0x2500},
+                 {1, 0x96, 0x2502},
+                 {1, 0x98, 0x250C},
+                 {1, 0x8F, 0x253C},
+                 {1, 0xB1, 0xFF71},
+                 {11, 0xA4, 0x0391},
+                 {13, 0x8D, 0x0131},
+                 {13, 0xD5, 0x20AC},
+                 {14, 0x80, 0x0391},
+                 {15, 0xA4, 0x20AC},
+                 {15, 0xC1, 0x0391},
+                 {33, 0x80, 0x0106},
+                 {34, 0x80, 0x0452},
+                 {35, 0x8C, 0x00F0},
+                 {37, 0x80, 0x00B0},
+                 {38, 0xA4, 0x0391},
+                 {39, 0xA1, 0x0104},
+                 {40, 0xA4, 0x20AC},
+                 {44, 0xF2, 0x0490},
+                 {45, 0x8A, 0x0160},
+                 {46, 0xC0, 0x0410},
+                 {47, 0xC1, 0x0391},
+                 {48, 0xD0, 0x011E},
+                 {51, 0xC0, 0x0104},
+                 {52, 0xC3, 0x0102},
+                 {53, 0xC0, 0x0410}};
     for (const auto &c : pages)
         for (const Settings &s : {Settings(), Common()}) {
             SCOPED_TRACE("ESC t " + std::to_string(c.n));
             const auto out = RunJob(B({0x1B, 't', c.n, c.byte, 0x0A}), s);
             EXPECT_EQ(Differences(OnlyPage(out), Glyph(c.cp), 0, 0), 0) << LogText(out);
             EXPECT_GT(InkIn(OnlyPage(out), 0, 0, 12, 24), 10);
+            EXPECT_EQ(Skipped(out), 0u) << LogText(out);
         }
+    // A user-defined page with nothing downloaded prints blanks; a page not
+    // drawn keeps the page in use.
+    const auto blank = RunJob(B({0x1B, 't', 255, 0xB1, 'x', 0x0A}), Common());
+    EXPECT_EQ(InkIn(OnlyPage(blank), 0, 0, 12, 24), 0);
+    EXPECT_EQ(Differences(OnlyPage(blank), Glyph('x'), 12, 0), 0);
+    const auto kept = RunJob(B({0x1B, 't', 19, 0x1B, 't', 7, 0xD5, 0x0A}), Common());
+    EXPECT_EQ(Differences(OnlyPage(kept), Glyph(0x20AC), 0, 0), 0) << LogText(kept);
+    EXPECT_NE(LogText(kept).find("skip ESC t 7: code page not drawn (PC858 kept)"), std::string::npos);
     // ESC R n replaces some ASCII characters.
     const struct {
         int n;
         char ascii;
         char32_t cp;
-    } sets[] = {{2, '[', 0x00C4}, {2, '~', 0x00DF},  {3, '#', 0x00A3},
-                {1, '@', 0x00E0}, {8, '\\', 0x00A5}, {0, '[', '['}};
+    } sets[] = {{2, '[', 0x00C4},  {2, '~', 0x00DF},  {3, '#', 0x00A3},  {1, '@', 0x00E0},  {8, '\\', 0x00A5},
+                {0, '[', '['},     {11, '@', 0x00E1}, {11, '~', 0x00FA}, {12, '`', 0x00FC}, {13, '\\', 0x20A9},
+                {14, '@', 0x017D}, {14, '~', 0x010D}, {15, '$', 0x00A5}, {16, '$', 0x20AB}};
     for (const auto &c : sets) {
         SCOPED_TRACE("ESC R " + std::to_string(c.n));
         const auto out = RunJob(B({0x1B, 'R', c.n, c.ascii, 0x0A}), Common());
@@ -388,11 +411,15 @@ TEST(SimCutAndDrawer, RealTimeStatusBitsFollowTheCondition) {
 }
 
 TEST(SimCommonLabels, ALabelWithoutDirectionReadsUpright) {
-    // The text at 10,10 stays in the top left corner of the picture.
+    // The text at 10,10 stays in the top left corner of the picture,
+    // whatever the receipt command set.
     const Bytes job = L("SIZE 40 mm,30 mm") + L("CLS") + L("TEXT 10,10,\"3\",0,1,1,\"TOP\"") + L("PRINT 1");
-    const Box box = InkBox(OnlyPage(RunJob(job, Common())));
-    EXPECT_LT(box.y0, 40);
-    EXPECT_LT(box.x0, 40);
+    for (const Settings &s : {Settings(), Common()}) {
+        SCOPED_TRACE(velmora::sim::ProfileName(s.profile));
+        const Box box = InkBox(OnlyPage(RunJob(job, s)));
+        EXPECT_LT(box.y0, 40);
+        EXPECT_LT(box.x0, 40);
+    }
 }
 
 TEST(SimCommonLabels, SizesInInchesAndDots) {
