@@ -621,8 +621,9 @@ VELMORA_API int VELMORA_CALL OpenCashDrawer(int printer, int connector, int onTi
  *                 WAITING_ONLINE (bit 5), FEED_BUTTON (bit 6);
  *                 n = 2: COVER_OPEN (bit 2), PAPER_FEEDING (bit 3),
  *                 PAPER_OUT (bit 5), ERROR (bit 6);
- *                 n = 3: CUTTER_ERROR (bit 2), UNRECOVERABLE_ERROR (bit 3),
- *                 RECOVERABLE_ERROR (bit 5);
+ *                 n = 3: CUTTER_ERROR (bit 3), UNRECOVERABLE_ERROR (bit 5),
+ *                 RECOVERABLE_ERROR (bit 6, e.g. the head cooling down;
+ *                 bit 2 reports nothing);
  *                 n = 4: PAPER_NEAR_END (bit 2 or 3), PAPER_OUT (bit 5 or 6).
  * @returns 1 when an answer came; 0 when none came in time, or the byte
  *          that came cannot be a real-time status (bits 0 and 7 must be 0,
