@@ -156,7 +156,9 @@ VELMORA_API int VELMORA_CALL uniOpenUsbEx(int position);
  *                  1..255 without a leading zero, at most one trailing
  *                  colon ("COM3", "com12:").  Anything else (a path after
  *                  the name, blanks, "COM03") is VELMORA_ERR_ARGUMENT and
- *                  no device is touched.
+ *                  no device is touched.  libvelmora.so also takes a
+ *                  device path ("/dev/ttyUSB0"), of a device that can be
+ *                  a printer port: see uniOpenLpt.
  * @param baudRate  bits per second, passed on unchanged.
  * @returns a printer handle; VELMORA_ERR_ARGUMENT (no name, or not a port
  *          name); VELMORA_ERR_NOT_CONNECTED (no such port, or in use);
@@ -170,7 +172,16 @@ VELMORA_API int VELMORA_CALL uniOpenComA(const char *portName, int baudRate);
  *
  * @param portName  LPT (any case), the number 1..255 without a leading
  *                  zero, at most one trailing colon ("LPT1", "lpt2:");
- *                  anything else is VELMORA_ERR_ARGUMENT.
+ *                  anything else is VELMORA_ERR_ARGUMENT.  libvelmora.so
+ *                  also takes a device path ("/dev/usb/lp0") of a device
+ *                  that can be a printer port, by its class in sysfs
+ *                  (/sys/dev/char/MAJOR:MINOR): a serial terminal with
+ *                  hardware behind it, a parallel port, a USB printer, a
+ *                  pseudo-terminal; and (here, not uniOpenComA) a FIFO
+ *                  that a program reads.  Any other file or device
+ *                  (/dev/null, /dev/zero, /dev/full, /dev/kmsg, a
+ *                  console, ...) is VELMORA_ERR_ARGUMENT and is not
+ *                  opened.
  * @returns a printer handle; VELMORA_ERR_ARGUMENT;
  *          VELMORA_ERR_NOT_CONNECTED (no such port, or in use);
  *          VELMORA_ERR_ACCESS_DENIED.
