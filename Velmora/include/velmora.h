@@ -389,8 +389,11 @@ VELMORA_API int VELMORA_CALL uniEndPrintJob(int printer);
  *                 kind of port.
  * @returns 1 when set; VELMORA_ERR_ARGUMENT for a negative limit (whatever
  *          the handle; nothing changes); VELMORA_ERR_NOT_CONNECTED for a
- *          negative value, a value that is no open handle (a closed one
- *          among them), and a stalled handle (its state stays).
+ *          negative value, a value that names no open printer device (a
+ *          closed handle, a number no open returned such as 0x7FFFFFFF,
+ *          on Windows also a handle that is no file, port, pipe or
+ *          socket: nothing is kept for it), and a stalled handle (its
+ *          state stays).
  */
 VELMORA_API int VELMORA_CALL uniSetTimeLimits(int printer, int writeMs, int readMs);
 
