@@ -24,10 +24,10 @@ if [ "$target" = velmora_text_memory ]; then
     fifo="$build/text-printer"
     rm -f "$fifo" && mkfifo "$fifo"
     trap 'rm -f "$fifo"' EXIT
-    for codePage in 936 1252; do
-        cat "$fifo" >/dev/null &  # the printer: reads until the program closes it
+    for codePage in 0 936 1252; do  # 0: the baseline, no call
+        cat "$fifo" >/dev/null &        # the printer: reads until the program closes it
         sleep 0.2
-        "$build/bench/$target" "$fifo" 64 "$codePage"
+        /usr/bin/time -f "  whole process: peak resident %M KB" "$build/bench/$target" "$fifo" 64 "$codePage"
         wait
     done
     exit 0

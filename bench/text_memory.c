@@ -4,8 +4,12 @@
  * (a FIFO that another program reads on Linux, an LPT port on Windows),
  * and reports the process's peak memory before and after the call.
  *
- *   text_memory PORT [MiB] [CODEPAGE]    CODEPAGE 936 (default) or 1252
+ *   text_memory PORT [MiB] [CODEPAGE]    CODEPAGE 936 (default) or 1252;
+ *                                        0: no call (the baseline)
  *
+ * Where the process cannot tell its own peak (Wine keeps no such count),
+ * measure it from outside: /usr/bin/time -f %M, against a run with
+ * CODEPAGE 0.
  * Built for Linux (bench/run.sh text) against libvelmora.so and for
  * Windows against the DLL; the figure is the growth of the peak during
  * the call, against the size of the text (a baseline in the same run). */
@@ -53,7 +57,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     const double before = PeakMiB();
-    const int result = PrintTextUtf8(printer, codePage, -1, text, (int)size);
+    const int result = codePage == 0 ? 1 : PrintTextUtf8(printer, codePage, -1, text, (int)size);
     const double after = PeakMiB();
     uniClose(printer);
     printf("text %zu MiB, code page %d: result %d; peak before the call %.1f MiB, after %.1f MiB: "
