@@ -5,17 +5,32 @@
 #   images    (default) bitmap conversion times against a memcpy of each
 #             file and against Pillow
 #   pictures  the picture pipeline's times and peak memory against Pillow's
+#   text      the peak memory a 64 MiB text adds in PrintTextUtf8, against
+#             the text's size (libvelmora.so, printing to a FIFO read by cat)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build/bench"
 case "${1:-images}" in
     images) target=velmora_bench make=make_bench_images.py baseline=pillow_baseline.py ;;
     pictures) target=velmora_bench_pictures make=make_bench_pictures.py baseline=pillow_pictures.py ;;
-    *) echo "usage: bench/run.sh [images|pictures]" >&2; exit 2 ;;
+    text) target=velmora_text_memory ;;
+    *) echo "usage: bench/run.sh [images|pictures|text]" >&2; exit 2 ;;
 esac
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DVELMORA_SANITIZE=OFF -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" --target "$target" -j4
+if [ "$target" = velmora_text_memory ]; then
+    fifo="$build/text-printer"
+    rm -f "$fifo" && mkfifo "$fifo"
+    trap 'rm -f "$fifo"' EXIT
+    for codePage in 0 936 1252; do  # 0: the baseline, no call
+        cat "$fifo" >/dev/null &        # the printer: reads until the program closes it
+        sleep 0.2
+        /usr/bin/time -f "  whole process: peak resident %M KB" "$build/bench/$target" "$fifo" 64 "$codePage"
+        wait
+    done
+    exit 0
+fi
 /usr/bin/python3 "$root/bench/$make" "$build/data"
 exec "$build/bench/$target" "$build/data" "$root/bench/$baseline"

@@ -169,8 +169,8 @@ unsigned DecodeRealTimeStatus(int n, std::uint8_t byte) {
         return bit(2, VELMORA_STATUS_COVER_OPEN) | bit(3, VELMORA_STATUS_PAPER_FEEDING) |
                bit(5, VELMORA_STATUS_PAPER_OUT) | bit(6, VELMORA_STATUS_ERROR);
     case 3:
-        return bit(2, VELMORA_STATUS_CUTTER_ERROR) | bit(3, VELMORA_STATUS_UNRECOVERABLE_ERROR) |
-               bit(5, VELMORA_STATUS_RECOVERABLE_ERROR);
+        return bit(3, VELMORA_STATUS_CUTTER_ERROR) | bit(5, VELMORA_STATUS_UNRECOVERABLE_ERROR) |
+               bit(6, VELMORA_STATUS_RECOVERABLE_ERROR);
     case 4:
         return ((byte & 0x0C) != 0 ? VELMORA_STATUS_PAPER_NEAR_END : 0u) |
                ((byte & 0x60) != 0 ? VELMORA_STATUS_PAPER_OUT : 0u);

@@ -144,10 +144,10 @@ constexpr bool IsRealTimeStatus(std::uint8_t byte) { return (byte & 0x93) == 0x1
 // The VELMORA_STATUS_* flags (velmora.h) an answer to request n reports.
 // n = 1: bit 2 DRAWER_OPEN, bit 3 OFFLINE, bit 5 WAITING_ONLINE, bit 6
 // FEED_BUTTON.  n = 2: bit 2 COVER_OPEN, bit 3 PAPER_FEEDING, bit 5
-// PAPER_OUT (printing stopped at the paper end), bit 6 ERROR.  n = 3: bit 2
-// CUTTER_ERROR, bit 3 UNRECOVERABLE_ERROR, bit 5 RECOVERABLE_ERROR (clears
-// itself, e.g. head temperature).  n = 4: bits 2-3 PAPER_NEAR_END, bits 5-6
-// PAPER_OUT.  0 for a request outside 1..4.
+// PAPER_OUT (printing stopped at the paper end), bit 6 ERROR.  n = 3: bit 3
+// CUTTER_ERROR, bit 5 UNRECOVERABLE_ERROR, bit 6 RECOVERABLE_ERROR (clears
+// itself, e.g. head temperature); bit 2 carries no flag there.  n = 4: bits
+// 2-3 PAPER_NEAR_END, bits 5-6 PAPER_OUT.  0 for a request outside 1..4.
 unsigned DecodeRealTimeStatus(int n, std::uint8_t byte);
 
 }  // namespace velmora::escpos

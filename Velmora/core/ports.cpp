@@ -46,6 +46,18 @@ std::optional<PortName> ParsePortName(const char *name, const char *prefix) noex
     return port;
 }
 
+LineFrame SaneLineFrame(LineFrame reported) noexcept {
+    constexpr unsigned kCommon = LineFrame{}.dataBits;
+    LineFrame line = reported;
+    if (line.dataBits < 5 || line.dataBits > 8) line.dataBits = kCommon;
+    if (line.parity > 4) line.parity = LineFrame{}.parity;
+    const bool fiveBits = line.dataBits == 5;
+    const bool stopBitsFit =
+        line.stopBits == 0 || (line.stopBits == 1 && fiveBits) || (line.stopBits == 2 && !fiveBits);
+    if (!stopBitsFit) line.stopBits = LineFrame{}.stopBits;
+    return line;
+}
+
 bool FormatSerialSettings(const char *name, int rate, char (&out)[kSettingsTextSize]) noexcept {
     std::memset(out, 0, sizeof out);
     int n = std::snprintf(out, sizeof out, "%s:%d", name, rate);

@@ -28,6 +28,23 @@ std::optional<PortName> ParsePortName(const char *name, const char *prefix) noex
 constexpr std::size_t kSettingsTextSize = 64;
 bool FormatSerialSettings(const char *name, int rate, char (&out)[kSettingsTextSize]) noexcept;
 
+// The three fields of a serial line a port reports, in the codes of the
+// system's line record: data bits 5..8; parity 0 none, 1 odd, 2 even,
+// 3 mark, 4 space; stop bits 0 one, 1 one and a half (5 data bits only),
+// 2 two (6..8 data bits).
+struct LineFrame {
+    unsigned dataBits = 8;
+    unsigned parity = 0;
+    unsigned stopBits = 0;
+};
+
+// The frame with every field no line can have replaced by the common one
+// (8 data bits, no parity, one stop bit); the fields that are valid stay.
+// Stop bits that do not go with the (possibly replaced) data bits count as
+// invalid.  A port may report such a field when its driver's state is one
+// the system's line record cannot express; setting it back would fail.
+LineFrame SaneLineFrame(LineFrame reported) noexcept;
+
 // Parses strict dotted-decimal IPv4: four numbers 0..255 separated by
 // dots, digits only, and no leading zero ("0" itself is fine).  Leading
 // zeros are refused because other readers of the same text (inet_addr)

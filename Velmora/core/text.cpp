@@ -42,9 +42,27 @@ std::optional<std::string_view> Span(const char *text, int length) {
     return std::string_view(text, n);
 }
 
+std::size_t PieceEnd(std::string_view text, std::size_t from, std::size_t most) noexcept {
+    constexpr std::size_t kLongestSequence = 4;
+    if (most < kLongestSequence) most = kLongestSequence;
+    if (from >= text.size() || text.size() - from <= most) return text.size();
+    // A character or malformed part never reaches past a byte that is no
+    // continuation byte, nor past the third continuation byte after its
+    // lead: the end goes back to the first such place.
+    const std::size_t end = from + most;
+    for (std::size_t back = 0; back < kLongestSequence; ++back)
+        if (!Continuation(static_cast<unsigned char>(text[end - back]))) return end - back;
+    return end;  // three continuation bytes before it end whatever came earlier
+}
+
 std::string Clean(std::string_view s) {
     std::string out;
     out.reserve(s.size());
+    CleanInto(s, out);
+    return out;
+}
+
+void CleanInto(std::string_view s, std::string &out) {
     const std::size_t n = s.size();
     std::size_t i = 0;
     while (i < n) {
@@ -103,7 +121,6 @@ std::string Clean(std::string_view s) {
             out.append(s.data() + i, j - i);
         i = j;
     }
-    return out;
 }
 
 std::optional<std::string> SelectTable(int codePage, int tableNumber) {

@@ -46,6 +46,19 @@ std::optional<std::string_view> Span(const char *text, int length);
 // so does each control character but HT, LF and CR (C0, DEL and C1), so
 // that no caller's text can run as a printer command.
 std::string Clean(std::string_view utf8);
+// The same, appended to `out`.
+void CleanInto(std::string_view utf8, std::string &out);
+
+// Long texts are cleaned and converted in pieces of about this many bytes,
+// so no copy of the whole text is made on the way to the printer.
+constexpr std::size_t kPieceBytes = 64 * 1024;
+
+// Where the piece of `text` that begins at `from` ends: at most `most`
+// bytes on (at least 4 are taken), never inside a character or inside a
+// malformed part that Clean replaces as one, so cleaning the pieces one by
+// one gives exactly the cleaning of the whole text.  text.size() when the
+// rest fits.
+std::size_t PieceEnd(std::string_view text, std::size_t from, std::size_t most = kPieceBytes) noexcept;
 
 // The receipt printer's table selection for `codePage`: FS . (leave the
 // double-byte mode) and ESC t n for a single-byte page, n = `tableNumber`

@@ -1,8 +1,11 @@
 // Text given in UTF-8: converted by the platform's converter into the code
 // page the caller names (nothing is remembered between calls), then sent
 // with the table selection (receipts) or the CODEPAGE line (labels) in one
-// write.
+// write.  A long text is cleaned and converted in pieces, so what is held
+// besides the caller's text is its converted form and a piece or two.
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "boundary.h"
 #include "codepage.h"
@@ -18,17 +21,53 @@ using velmora::GuardCode;
 using velmora::kBadArgument;
 using velmora::kDone;
 
+// The caller's text cleaned and, unless `codePage` is UTF-8, converted,
+// piece by piece, each piece handed to `take`.  kDone, or the code.
+template <class Take>
+int ConvertInPieces(int codePage, std::string_view raw, Take take) {
+    const bool utf8 = codePage == text::kUtf8;
+    std::optional<velmora::transport::TextEncoder> encoder;
+    if (!utf8) encoder.emplace(codePage);
+    if (encoder && encoder->status() != kDone) return encoder->status();
+    std::string piece, converted;
+    for (std::size_t from = 0; from < raw.size();) {
+        const std::size_t end = text::PieceEnd(raw, from);
+        piece.clear();
+        text::CleanInto(raw.substr(from, end - from), piece);
+        from = end;
+        if (utf8) {
+            take(piece);
+            continue;
+        }
+        converted.clear();
+        const int appended = encoder->Append(piece, converted);
+        if (appended != kDone) return appended;
+        take(converted);
+    }
+    converted.clear();
+    const int finished = utf8 ? kDone : encoder->Finish(converted);
+    if (finished == kDone) take(converted);
+    return finished;
+}
+
+// The caller's text cleaned and converted into `codePage`, appended to
+// `out`: converted once to learn its size and once more into `out` made
+// that large, so the whole text exists once, converted, and never in
+// between forms.  kDone, or the code (`out` then unusable).
+int AppendText(int codePage, std::string_view raw, std::string &out) {
+    std::size_t size = 0;
+    const int counted = ConvertInPieces(codePage, raw, [&size](const std::string &bytes) { size += bytes.size(); });
+    if (counted != kDone) return counted;
+    out.reserve(out.size() + size);
+    return ConvertInPieces(codePage, raw, [&out](const std::string &bytes) { out += bytes; });
+}
+
 // The caller's UTF-8 string (NUL-terminated) in `codePage`, for a label:
 // UTF-8 itself is cleaned and sent as UTF-8.  kDone, or the code.
 int ForLabel(int codePage, const char *utf8, std::string &out) {
     const text::CodePage *cp = text::Find(codePage);
     if (!cp || !cp->tspl || !utf8) return kBadArgument;
-    const std::string clean = text::Clean(utf8);
-    if (codePage == text::kUtf8) {
-        out = clean;
-        return kDone;
-    }
-    return velmora::transport::EncodeText(codePage, clean, out);
+    return AppendText(codePage, utf8, out);
 }
 
 int Send(int printer, const velmora::tspl::Command &command) {
@@ -44,7 +83,7 @@ extern "C" int VELMORA_CALL PrintTextUtf8(int printer, int codePage, int tableNu
         const std::optional<std::string_view> span = text::Span(utf8, length);
         if (!head || !span) return static_cast<int>(kBadArgument);
         std::string bytes = *head;
-        const int converted = velmora::transport::EncodeText(codePage, text::Clean(*span), bytes);
+        const int converted = AppendText(codePage, *span, bytes);
         if (converted != kDone) return converted;
         return velmora::transport::Write(printer, bytes.data(), bytes.size());
     });

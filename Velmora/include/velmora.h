@@ -172,7 +172,9 @@ VELMORA_API int VELMORA_CALL uniOpenUsbEx(int position);
  *                  1..255 without a leading zero, at most one trailing
  *                  colon ("COM3", "com12:").  Anything else (a path after
  *                  the name, blanks, "COM03") is VELMORA_ERR_ARGUMENT and
- *                  no device is touched.
+ *                  no device is touched.  libvelmora.so also takes a
+ *                  device path ("/dev/ttyUSB0"), of a device that can be
+ *                  a printer port: see uniOpenLpt.
  * @param baudRate  bits per second, passed on unchanged.
  * @returns a printer handle; VELMORA_ERR_ARGUMENT (no name, or not a port
  *          name); VELMORA_ERR_NOT_CONNECTED (no such port, or in use);
@@ -186,7 +188,16 @@ VELMORA_API int VELMORA_CALL uniOpenComA(const char *portName, int baudRate);
  *
  * @param portName  LPT (any case), the number 1..255 without a leading
  *                  zero, at most one trailing colon ("LPT1", "lpt2:");
- *                  anything else is VELMORA_ERR_ARGUMENT.
+ *                  anything else is VELMORA_ERR_ARGUMENT.  libvelmora.so
+ *                  also takes a device path ("/dev/usb/lp0") of a device
+ *                  that can be a printer port, by its class in sysfs
+ *                  (/sys/dev/char/MAJOR:MINOR): a serial terminal with
+ *                  hardware behind it, a parallel port, a USB printer, a
+ *                  pseudo-terminal; and (here, not uniOpenComA) a FIFO
+ *                  that a program reads.  Any other file or device
+ *                  (/dev/null, /dev/zero, /dev/full, /dev/kmsg, a
+ *                  console, ...) is VELMORA_ERR_ARGUMENT and is not
+ *                  opened.
  * @returns a printer handle; VELMORA_ERR_ARGUMENT;
  *          VELMORA_ERR_NOT_CONNECTED (no such port, or in use);
  *          VELMORA_ERR_ACCESS_DENIED.
@@ -394,8 +405,11 @@ VELMORA_API int VELMORA_CALL uniEndPrintJob(int printer);
  *                 kind of port.
  * @returns 1 when set; VELMORA_ERR_ARGUMENT for a negative limit (whatever
  *          the handle; nothing changes); VELMORA_ERR_NOT_CONNECTED for a
- *          negative value, a value that is no open handle (a closed one
- *          among them), and a stalled handle (its state stays).
+ *          negative value, a value that names no open printer device (a
+ *          closed handle, a number no open returned such as 0x7FFFFFFF,
+ *          on Windows also a handle that is no file, port, pipe or
+ *          socket: nothing is kept for it), and a stalled handle (its
+ *          state stays).
  */
 VELMORA_API int VELMORA_CALL uniSetTimeLimits(int printer, int writeMs, int readMs);
 
@@ -750,8 +764,9 @@ VELMORA_API int VELMORA_CALL OpenCashDrawer(int printer, int connector, int onTi
  *                 WAITING_ONLINE (bit 5), FEED_BUTTON (bit 6);
  *                 n = 2: COVER_OPEN (bit 2), PAPER_FEEDING (bit 3),
  *                 PAPER_OUT (bit 5), ERROR (bit 6);
- *                 n = 3: CUTTER_ERROR (bit 2), UNRECOVERABLE_ERROR (bit 3),
- *                 RECOVERABLE_ERROR (bit 5);
+ *                 n = 3: CUTTER_ERROR (bit 3), UNRECOVERABLE_ERROR (bit 5),
+ *                 RECOVERABLE_ERROR (bit 6, e.g. the head cooling down;
+ *                 bit 2 reports nothing);
  *                 n = 4: PAPER_NEAR_END (bit 2 or 3), PAPER_OUT (bit 5 or 6).
  * @returns 1 when an answer came; 0 when none came in time, or the byte
  *          that came cannot be a real-time status (bits 0 and 7 must be 0,

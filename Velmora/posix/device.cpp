@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "ports.h"
 #include "velmora.h"
@@ -36,7 +39,36 @@ int OpenRetrying(const char *path, int flags) {
     return fd;
 }
 
+// The last part of where the symbolic link at `path` leads ("tty" for
+// ".../class/tty"), or an empty text when it is no link.
+std::string LinkTargetName(const std::string &path) {
+    char target[PATH_MAX];
+    const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    if (n <= 0) return {};
+    target[n] = '\0';
+    const char *slash = std::strrchr(target, '/');
+    return slash != nullptr ? slash + 1 : target;
+}
+
+constexpr long kDevptsMagic = 0x1cd1;  // the devpts file system's type
+
+bool OnDevpts(const char *path) {
+    struct statfs fs;
+    return statfs(path, &fs) == 0 && static_cast<long>(fs.f_type) == kDevptsMagic;
+}
+
 }  // namespace
+
+bool IsPrinterPortDevice(const char *sysRoot, unsigned major, unsigned minor, bool pseudoTerminal) {
+    const std::string entry = std::string(sysRoot) + "/dev/char/" + std::to_string(major) + ":" + std::to_string(minor);
+    struct stat st;
+    if (lstat(entry.c_str(), &st) != 0) return pseudoTerminal;  // no entry: only a pseudo-terminal
+    const std::string subsystem = LinkTargetName(entry + "/subsystem");
+    if (subsystem == "tty") return stat((entry + "/device").c_str(), &st) == 0;
+    if (subsystem == "printer") return true;
+    if (subsystem == "usbmisc") return NumberAfter(LinkTargetName(entry).c_str(), "lp") >= 0;
+    return false;
+}
 
 int OpenDeviceNode(const char *path, NodeUse use) {
     if (path == nullptr || path[0] != '/') return VELMORA_ERR_ARGUMENT;
@@ -44,6 +76,8 @@ int OpenDeviceNode(const char *path, NodeUse use) {
     if (stat(path, &node) != 0) return OpenFailure(errno);
     const bool fifo = S_ISFIFO(node.st_mode);
     if (!S_ISCHR(node.st_mode) && !(fifo && use == NodeUse::Printer)) return VELMORA_ERR_ARGUMENT;
+    if (!fifo && !IsPrinterPortDevice(kSysRoot, major(node.st_rdev), minor(node.st_rdev), OnDevpts(path)))
+        return VELMORA_ERR_ARGUMENT;
 
     // Non-blocking open: a terminal's open must not wait for its carrier,
     // and a FIFO's open for writing fails at once (ENXIO) when no program

@@ -32,11 +32,24 @@ enum class NodeUse {
 // such device, no reader on a FIFO, in use, gone).
 int OpenFailure(int error);
 
+// Whether the character device with these numbers can be a printer port,
+// by its entry <sysRoot>/dev/char/MAJOR:MINOR: a terminal with hardware
+// behind it (subsystem "tty" with a "device" link: a UART, a USB serial
+// adapter or modem), a parallel port (subsystem "printer") or a USB printer
+// (subsystem "usbmisc", named lpN).  Anything else with an entry (memory
+// devices such as null, zero, full and kmsg, virtual consoles, the pty
+// multiplexer, ...) cannot.  A device without an entry is a printer port
+// only when its node is a pseudo-terminal (`pseudoTerminal`: the node lies
+// on a devpts file system): a serial line to a program, such as a bridge
+// to a network serial server.
+bool IsPrinterPortDevice(const char *sysRoot, unsigned major, unsigned minor, bool pseudoTerminal);
+
 // Opens the device node at `path` (symbolic links followed) for exclusive
-// use, or returns an error code.  Only a character device or, for
+// use, or returns an error code.  Only a character device that can be a
+// printer port (IsPrinterPortDevice, in the system's sysfs) or, for
 // NodeUse::Printer, a FIFO is taken: any other file (a regular file, a
-// directory, a socket) is VELMORA_ERR_ARGUMENT, so no caller's path turns a
-// file into a printer.  A character device is opened for reading and
+// directory, a socket, another device) is VELMORA_ERR_ARGUMENT and is not
+// opened, so no caller's path turns a file or a device into a printer.  A character device is opened for reading and
 // writing; a FIFO for writing only, and only while a program has it open
 // for reading (otherwise VELMORA_ERR_NOT_CONNECTED, as for an unplugged
 // printer).  Exclusive use: an advisory lock (flock) on the node, which a

@@ -39,62 +39,72 @@ std::size_t CharLength(unsigned char lead) {
     return 4;
 }
 
-class Converter {
-public:
-    explicit Converter(const char *name) : cd_(iconv_open(name, "UTF-8")) {}
-    ~Converter() {
-        if (ok()) iconv_close(cd_);
-    }
-    Converter(const Converter &) = delete;
-    Converter &operator=(const Converter &) = delete;
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-    iconv_t get() const { return cd_; }
-
-private:
-    iconv_t cd_;
-};
-
 }  // namespace
 
-int EncodeText(int codePage, std::string_view utf8, std::string &out) {
-    const char *name = IconvName(codePage);
-    if (!name) return kBadArgument;
-    Converter conv(name);
-    if (!conv.ok()) return errno == ENOMEM ? kNoMemory : kBadArgument;
+struct TextEncoder::State {
+    iconv_t cd = reinterpret_cast<iconv_t>(-1);
+    std::string buffer;  // one piece converted, kept for the next piece's room
+    ~State() {
+        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    }
+};
 
-    const std::size_t start = out.size();
+TextEncoder::TextEncoder(int codePage) : state_(new State), status_(kDone) {
+    const char *name = IconvName(codePage);
+    if (!name) {
+        status_ = kBadArgument;
+        return;
+    }
+    state_->cd = iconv_open(name, "UTF-8");
+    if (state_->cd == reinterpret_cast<iconv_t>(-1)) status_ = errno == ENOMEM ? kNoMemory : kBadArgument;
+}
+
+TextEncoder::~TextEncoder() = default;
+
+int TextEncoder::Append(std::string_view piece, std::string &out) {
+    if (status_ != kDone) return status_;
     // A character takes at most 4 bytes in any of these code pages, and at
     // least one in UTF-8; more room is made if a code page ever needs it.
-    std::size_t room = utf8.size() + 16;
-    out.resize(start + room);
+    std::string &buffer = state_->buffer;
+    std::size_t room = piece.size() + 16;
+    if (buffer.size() < room) buffer.resize(room);
+    room = buffer.size();
     std::size_t used = 0;
-    char *in = const_cast<char *>(utf8.data());
-    std::size_t inLeft = utf8.size();
+    char *in = const_cast<char *>(piece.data());
+    std::size_t inLeft = piece.size();
     while (inLeft > 0) {
-        char *to = &out[start + used];
+        char *to = &buffer[used];
         std::size_t toLeft = room - used;
-        const std::size_t r = iconv(conv.get(), &in, &inLeft, &to, &toLeft);
+        const std::size_t r = iconv(state_->cd, &in, &inLeft, &to, &toLeft);
         used = room - toLeft;
         if (r != static_cast<std::size_t>(-1)) break;
         if (errno == E2BIG || toLeft < 8) {
             room = room * 2 + 16;
-            out.resize(start + room);
+            buffer.resize(room);
             continue;
         }
         if (errno == EILSEQ || errno == EINVAL) {
             // A character this code page cannot show: one '?' for it.
-            if (room - used < 1) continue;
-            out[start + used++] = '?';
+            buffer[used++] = '?';
             const std::size_t skip = CharLength(static_cast<unsigned char>(*in));
             const std::size_t step = skip < inLeft ? skip : inLeft;
             in += step;
             inLeft -= step;
             continue;
         }
-        out.resize(start);
         return kBadArgument;
     }
-    out.resize(start + used);
+    out.append(buffer.data(), used);
+    return kDone;
+}
+
+int TextEncoder::Finish(std::string &out) {
+    if (status_ != kDone) return status_;
+    char closing[32];
+    char *to = closing;
+    std::size_t toLeft = sizeof closing;
+    if (iconv(state_->cd, nullptr, nullptr, &to, &toLeft) == static_cast<std::size_t>(-1)) return kBadArgument;
+    out.append(closing, sizeof closing - toLeft);
     return kDone;
 }
 

@@ -105,8 +105,11 @@ int ConnectTcp(std::uint32_t address, std::uint16_t port, int timeoutMs);
 // read waits (replacing the read's own bound); 0 = no limit.  Checked in
 // this order: VELMORA_ERR_ARGUMENT for a negative limit,
 // VELMORA_ERR_NOT_CONNECTED for a negative handle (no system call), a value
-// that is no open handle, or a handle a limited write left stalled (its
-// state is kept as it was).  1 when set.  The limits last until Close.
+// that names no open device (the platform asks the system: an open
+// descriptor on POSIX; a socket, or a file, port or pipe handle on
+// Windows; an open print queue in the table), or a handle a limited write
+// left stalled (its state is kept as it was); no entry is made for a value
+// refused.  1 when set.  The limits last until Close.
 int SetTimeLimits(int printer, int writeMs, int readMs);
 
 // Whether the value is an open handle of this process: a port, a socket or

@@ -40,10 +40,22 @@ using win::ToSocket;
 
 namespace {
 
-// Whether the value is an open handle of this process (a socket is one too).
-bool IsOpenHandle(int printer) {
+// Whether the value names an open device of this process: a socket, or a
+// handle of a file, port or pipe.  A value that is no handle, or a handle
+// of another kind (an event, a key, a thread), is none; Wine even takes
+// some values that are no handle for one in GetHandleInformation
+// (0x7FFFFFFF), but never gives them a file type.
+bool IsOpenDevice(int printer) {
+    if (IsSocket(printer)) return true;
+    const HANDLE h = ToHandle(printer);
     DWORD flags = 0;
-    return GetHandleInformation(ToHandle(printer), &flags) != FALSE || IsSocket(printer);
+    if (GetHandleInformation(h, &flags) == FALSE) return false;
+    switch (GetFileType(h)) {
+    case FILE_TYPE_DISK:
+    case FILE_TYPE_CHAR:
+    case FILE_TYPE_PIPE: return true;
+    default: return false;
+    }
 }
 
 int WriteWithin(int printer, const void *data, std::size_t size, int limitMs) {
@@ -62,7 +74,7 @@ int WriteWithin(int printer, const void *data, std::size_t size, int limitMs) {
 
 bool IsOpen(int printer) {
     if (printer < 0) return false;
-    return IsQueueHandleValue(printer) ? IsOpenQueue(printer) : IsOpenHandle(printer);
+    return IsQueueHandleValue(printer) ? IsOpenQueue(printer) : IsOpenDevice(printer);
 }
 
 int SetTimeLimits(int printer, int writeMs, int readMs) {

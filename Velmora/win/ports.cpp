@@ -12,9 +12,15 @@ namespace {
 
 using velmora::transport::SerialSettings;
 
+static_assert(NOPARITY == 0 && ODDPARITY == 1 && EVENPARITY == 2 && MARKPARITY == 3 && SPACEPARITY == 4 &&
+                  ONESTOPBIT == 0 && ONE5STOPBITS == 1 && TWOSTOPBITS == 2,
+              "the line record's codes are those of velmora::LineFrame");
+
 // What the classic "COMn:rate" settings text means, applied by hand for
-// systems whose BuildCommDCB refuses that short form: the rate, no software
-// or hardware handshake, DTR and RTS on.
+// systems whose BuildCommDCB refuses that short form (Wine's reader of the
+// classic form wants parity, data and stop bits after the rate, and takes
+// "COMn:rate" alone for a malformed text): the rate, no software or
+// hardware handshake, DTR and RTS on.
 bool ApplyClassicSettings(DCB &dcb, int rate) {
     if (rate <= 0) return false;
     dcb.BaudRate = static_cast<DWORD>(rate);
@@ -52,6 +58,19 @@ bool ApplyLine(DCB &dcb, const SerialSettings &line) {
     return true;
 }
 
+// The port's current settings, with a frame field no line can have set to
+// the common one: a port can report such a value (Wine reads a terminal
+// whose flags name no parity as a parity left unset), and setting it back
+// would fail.
+bool CurrentSettings(HANDLE port, DCB &dcb) {
+    if (!GetCommState(port, &dcb)) return false;
+    const velmora::LineFrame frame = velmora::SaneLineFrame({dcb.ByteSize, dcb.Parity, dcb.StopBits});
+    dcb.ByteSize = static_cast<BYTE>(frame.dataBits);
+    dcb.Parity = static_cast<BYTE>(frame.parity);
+    dcb.StopBits = static_cast<BYTE>(frame.stopBits);
+    return true;
+}
+
 // The port's current settings, the rate as the settings text "COMn:rate"
 // gives it (or by hand where that text is refused), then the rest of the
 // line unless the rate alone is asked for.  False when any step fails.
@@ -60,7 +79,7 @@ bool SetUpLine(HANDLE port, const velmora::PortName &name, const SerialSettings 
     if (!velmora::FormatSerialSettings(name.name, line.rate, text)) return false;
     DCB dcb = {};
     dcb.DCBlength = sizeof dcb;
-    return GetCommState(port, &dcb) && (BuildCommDCBA(text, &dcb) || ApplyClassicSettings(dcb, line.rate)) &&
+    return CurrentSettings(port, dcb) && (BuildCommDCBA(text, &dcb) || ApplyClassicSettings(dcb, line.rate)) &&
            (line.rateOnly || ApplyLine(dcb, line)) && SetCommState(port, &dcb);
 }
 

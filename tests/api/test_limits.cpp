@@ -44,6 +44,11 @@ TEST(TimeLimits, ArgumentsOnOpenNegativeAndClosedHandles) {
         EXPECT_EQ(uniSetTimeLimits(h, a.writeMs, a.readMs), closedResult);
         EXPECT_EQ(uniSetTimeLimits(h + 1000, a.writeMs, a.readMs), closedResult);
         EXPECT_EQ(velmora::transport::StateOf(h).writeLimitMs, 0);
+        for (const int value : cases::kNoDeviceValues) {
+            EXPECT_EQ(uniSetTimeLimits(value, a.writeMs, a.readMs), closedResult) << value;
+            EXPECT_EQ(velmora::transport::StateOf(value).writeLimitMs, 0) << value;
+            EXPECT_EQ(velmora::transport::StateOf(value).readLimitMs, 0) << value;
+        }
     }
 }
 

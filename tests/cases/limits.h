@@ -24,6 +24,10 @@ inline constexpr LimitArguments kLimitArguments[] = {
     {"both negative", INT_MIN, INT_MIN, VELMORA_ERR_ARGUMENT},
 };
 
+// Values that name no open device (no open returns them): uniSetTimeLimits
+// refuses them with VELMORA_ERR_NOT_CONNECTED.
+inline constexpr int kNoDeviceValues[] = {0x7FFFFFFF, 0x7FFFFFFC, 0x7FFFFFFE, 0x10001};
+
 // On a negative handle an argument refusal still comes first; anything
 // else is VELMORA_ERR_NOT_CONNECTED.
 inline int OnNegativeHandle(const LimitArguments &a) {

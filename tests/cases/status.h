@@ -38,10 +38,16 @@ inline constexpr StatusAnswer kStatusAnswers[] = {
     {"offline cause: feeding", 2, 0x1A, 1, VELMORA_STATUS_PAPER_FEEDING},
     {"offline cause: paper end", 2, 0x32, 1, VELMORA_STATUS_PAPER_OUT},
     {"offline cause: error", 2, 0x52, 1, VELMORA_STATUS_ERROR},
+    // 10 04 03 by the public command references: bit 2 undefined, bit 3
+    // autocutter error, bit 5 unrecoverable error, bit 6 automatically
+    // recoverable error (the head overheated; printing waits until it cools).
     {"error cause: none", 3, 0x12, 1, 0},
-    {"error cause: cutter", 3, 0x16, 1, VELMORA_STATUS_CUTTER_ERROR},
-    {"error cause: unrecoverable", 3, 0x1A, 1, VELMORA_STATUS_UNRECOVERABLE_ERROR},
-    {"error cause: recoverable", 3, 0x32, 1, VELMORA_STATUS_RECOVERABLE_ERROR},
+    {"error cause: bit 2 (undefined)", 3, 0x16, 1, 0},
+    {"error cause: autocutter", 3, 0x1A, 1, VELMORA_STATUS_CUTTER_ERROR},
+    {"error cause: unrecoverable", 3, 0x32, 1, VELMORA_STATUS_UNRECOVERABLE_ERROR},
+    {"error cause: automatically recoverable", 3, 0x52, 1, VELMORA_STATUS_RECOVERABLE_ERROR},
+    {"error cause: every bit", 3, 0x7E, 1,
+     VELMORA_STATUS_CUTTER_ERROR | VELMORA_STATUS_UNRECOVERABLE_ERROR | VELMORA_STATUS_RECOVERABLE_ERROR},
     {"paper: plenty", 4, 0x12, 1, 0},
     {"paper: near end", 4, 0x1E, 1, VELMORA_STATUS_PAPER_NEAR_END},
     {"paper: one near-end bit", 4, 0x16, 1, VELMORA_STATUS_PAPER_NEAR_END},

@@ -29,6 +29,33 @@ inline Bytes LongChineseGbk() {
     return b;
 }
 
+// A text far longer than the pieces the library converts it in: a unit of
+// 15 bytes (characters of one to four bytes, a stray continuation byte, a
+// control, a cut-off character) repeated, so that characters and malformed
+// parts straddle every place a piece could end.  Its GBK bytes are the
+// unit's, repeated.
+constexpr int kPieceUnits = 20000;
+inline const std::string &PieceText() {
+    static const std::string s = [] {
+        std::string t;
+        for (int i = 0; i < kPieceUnits; ++i)
+            t += "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\x80\x1B\xE4\xB8"
+                 "b";
+        return t;
+    }();
+    return s;
+}
+inline Bytes PieceTextGbk() {
+    Bytes b;
+    for (int i = 0; i < kPieceUnits; ++i) b.insert(b.end(), {'a', 0xA8, 0xA6, 0xD6, 0xD0, '?', '?', '?', '?', 'b'});
+    return b;
+}
+// 200000 stray continuation bytes: no character at all, one '?' each.
+inline const std::string &Continuations() {
+    static const std::string s(200000, '\x80');
+    return s;
+}
+
 // Cases whose code page a system may lack (Wine 8 converts neither 858
 // nor 54936; Windows and iconv convert both): where the system lacks it,
 // the call is refused with VELMORA_ERR_ARGUMENT and sends nothing.
@@ -79,6 +106,14 @@ inline const std::vector<Command> &TextCommands() {
          Concat({Chinese(), B("?")})},
         {"936 long", [](int h) { return PrintTextUtf8(h, 936, -1, LongChinese().c_str(), -1); },
          Concat({Chinese(), LongChineseGbk()})},
+        {"936 in many pieces", [](int h) { return PrintTextUtf8(h, 936, -1, PieceText().c_str(), -1); },
+         Concat({Chinese(), PieceTextGbk()})},
+        {"continuation bytes only", [](int h) {
+             return PrintTextUtf8(h, 437, -1, Continuations().data(), static_cast<int>(Continuations().size()));
+         },
+         Concat({Table(0), Bytes(Continuations().size(), '?')})},
+        {"label in many pieces", [](int h) { return TSPL_DrawTextUtf8(h, 0, 0, "1", 0, 1, 1, 936, PieceText().c_str()); },
+         Concat({B("CODEPAGE 936\n\rTEXT 0,0,\"1\",0,1,1,\""), PieceTextGbk(), B("\"\n\r")})},
         // A character cut off by the end of the caller's buffer: one '?',
         // never part of a character.
         {"cut after 2 of 3 bytes", [](int h) { return PrintTextUtf8(h, 936, -1, "ab中", 4); },

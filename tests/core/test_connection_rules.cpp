@@ -66,6 +66,42 @@ TEST(PortName, SettingsTextFits64Bytes) {
     EXPECT_STREQ(out, "COM255:-2147483648");
 }
 
+// A line as a port reported it, and what the set-up keeps of it: each
+// field no line can have becomes 8 data bits, no parity, one stop bit; the
+// valid ones stay (codes: parity 0 none .. 4 space; stop bits 0 one, 1 one
+// and a half with 5 data bits, 2 two with 6..8).
+TEST(SerialLine, ImpossibleReportedFieldsFallBackAlone) {
+    const struct {
+        const char *what;
+        LineFrame reported, kept;
+    } cases[] = {
+        {"8N1 kept", {8, 0, 0}, {8, 0, 0}},
+        {"7E2 kept", {7, 2, 2}, {7, 2, 2}},
+        {"5 bits space 1.5 stop kept", {5, 4, 1}, {5, 4, 1}},
+        {"6 bits mark 2 stop kept", {6, 3, 2}, {6, 3, 2}},
+        {"parity 99", {8, 99, 0}, {8, 0, 0}},
+        {"parity 99, odd frame kept", {7, 99, 2}, {7, 0, 2}},
+        {"parity 5", {8, 5, 0}, {8, 0, 0}},
+        {"parity 0xFFFFFFFF", {8, 0xFFFFFFFFu, 0}, {8, 0, 0}},
+        {"0 data bits", {0, 1, 0}, {8, 1, 0}},
+        {"4 data bits", {4, 2, 2}, {8, 2, 2}},
+        {"9 data bits", {9, 0, 0}, {8, 0, 0}},
+        {"255 data bits", {255, 3, 0}, {8, 3, 0}},
+        {"stop code 3", {8, 0, 3}, {8, 0, 0}},
+        {"stop code 99", {7, 1, 99}, {7, 1, 0}},
+        {"1.5 stop with 8 bits", {8, 0, 1}, {8, 0, 0}},
+        {"2 stop with 5 bits", {5, 0, 2}, {5, 0, 0}},
+        {"1.5 stop once 9 bits became 8", {9, 0, 1}, {8, 0, 0}},
+        {"everything impossible", {99, 99, 99}, {8, 0, 0}},
+    };
+    for (const auto &c : cases) {
+        const LineFrame got = SaneLineFrame(c.reported);
+        EXPECT_EQ(got.dataBits, c.kept.dataBits) << c.what;
+        EXPECT_EQ(got.parity, c.kept.parity) << c.what;
+        EXPECT_EQ(got.stopBits, c.kept.stopBits) << c.what;
+    }
+}
+
 TEST(Ipv4, StrictDottedDecimal) {
     for (const auto &c : cases::kIpv4) {
         std::uint32_t a = 0xdeadbeef;

@@ -148,12 +148,15 @@ private:
     int fd_ = -1;
 };
 
-// A character device of the test's own at `path`: a null device (reads
-// nothing, takes every byte), open to everyone.  The library locks the
-// nodes it opens, so tests running side by side must not share one
-// (/dev/null itself).  False when this process may not make device nodes.
-inline bool MakeNullDevice(const std::string &path) {
-    if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) return false;
+// A character device of the test's own at `path`: by default a null device
+// (reads nothing, takes every byte), open to everyone.  The library locks
+// the nodes it opens, so tests running side by side must not share one
+// (/dev/null itself).  The system's sysfs calls these memory devices, which
+// no open takes for a printer port; a made-up sysfs can give them a port's
+// class.  False when this process may not make device nodes.
+inline constexpr unsigned kNullMinor = 3, kZeroMinor = 5;  // major 1
+inline bool MakeNullDevice(const std::string &path, unsigned minor = kNullMinor) {
+    if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor)) != 0) return false;
     return chmod(path.c_str(), 0666) == 0;
 }
 
@@ -194,15 +197,25 @@ public:
     // A device of the kernel's tty class (`type`: the UART type sysfs
     // gives a ttySn, nullptr for none) or printer class ("lpN"), its node in
     // dev a character device when `node`, else a regular file when
-    // `plainFile`.  False when this process may not make device nodes.
+    // `plainFile`.  The nodes stand in for ports with devices of their own
+    // that take every byte: every tty-class node is one zero device (a port
+    // with hardware behind it), every printer-class node one null device,
+    // and sys/dev/char names the class of the first port added with it.
+    // False when this process may not make device nodes.
     bool AddPort(const char *cls, const std::string &name, const char *type = nullptr, bool node = true,
                  bool plainFile = false) {
         const std::string classDevice = sys() + "/devices/virtual/" + cls + "/" + name;
         testutil::MakeDirs(classDevice);
         testutil::MakeDirs(sys() + "/class/" + cls);
+        testutil::MakeDirs(sys() + "/dev/char");
         if (type != nullptr) testutil::WriteFile(classDevice + "/type", std::string(type) + "\n");
         symlink(classDevice.c_str(), (sys() + "/class/" + cls + "/" + name).c_str());
-        if (node) return MakeNullDevice(dev() + "/" + name);
+        symlink((sys() + "/class/" + cls).c_str(), (classDevice + "/subsystem").c_str());
+        const bool tty = std::string(cls) == "tty";
+        if (tty) symlink((sys() + "/devices/platform").c_str(), (classDevice + "/device").c_str());
+        const unsigned minor = tty ? kZeroMinor : kNullMinor;
+        symlink(classDevice.c_str(), (sys() + "/dev/char/1:" + std::to_string(minor)).c_str());
+        if (node) return MakeNullDevice(dev() + "/" + name, minor);
         if (plainFile) testutil::WriteFile(dev() + "/" + name, "");
         return true;
     }

@@ -200,4 +200,5 @@ TEST(TimeLimits, ArgumentsThroughTheLibrary) {
     EXPECT_EQ(uniClose(closed), 1);
     printer.handle = -1;
     EXPECT_EQ(uniSetTimeLimits(closed, 0, 0), VELMORA_ERR_NOT_CONNECTED);
+    for (const int value : cases::kNoDeviceValues) EXPECT_EQ(uniSetTimeLimits(value, 100, 100), -1) << value;
 }

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../core/connection_cases.h"
 #include "device.h"
@@ -117,12 +118,14 @@ TEST(ParallelPort, OnlyDevicesAndReadFifosArePrinters) {
     EXPECT_EQ(velmora::posix::OpenParallel(nullptr), VELMORA_ERR_ARGUMENT);
     close(sock);
 
-    // The character device: taken, read and written (and the file untouched).
-    if (!testutil::MakeNullDevice(dir / "null")) GTEST_SKIP() << "no device nodes can be made here";
-    const int null = velmora::posix::OpenParallel((dir / "null").c_str());
-    ASSERT_GE(null, 0);
-    EXPECT_EQ(Write(null, "x", 1), 1);
-    EXPECT_EQ(Close(null), 1);
+    // A device that can be a printer port (a terminal: here a pty) is
+    // taken and written (and the file untouched).
+    testutil::Pty pty;
+    ASSERT_TRUE(pty.ok());
+    const int port = velmora::posix::OpenParallel(pty.slave().c_str());
+    ASSERT_GE(port, 0);
+    EXPECT_EQ(Write(port, "x", 1), 1);
+    EXPECT_EQ(Close(port), 1);
     FILE *f = std::fopen((dir / "file").c_str(), "rb");
     char text[8] = {};
     ASSERT_NE(f, nullptr);
@@ -147,6 +150,74 @@ TEST(ParallelPort, DeviceIsHeldExclusivelyUntilClosed) {
     const int again = velmora::posix::OpenParallel(path.c_str());
     EXPECT_GE(again, 0);
     Close(again);
+}
+
+// Only a device that can be a printer port is opened: the system's memory
+// devices, its console and the pty multiplexer are refused as arguments
+// before they are opened (for printing and as serial ports), and so is a
+// device node of the test's own with the numbers of one of them.
+TEST(ParallelPort, DevicesThatAreNoPrinterPortsAreRefused) {
+    TempDir dir;
+    std::vector<std::string> paths = {"/dev/null", "/dev/zero", "/dev/full",   "/dev/kmsg",
+                                      "/dev/ptmx", "/dev/tty",  "/dev/console"};
+    if (testutil::MakeNullDevice(dir / "null")) paths.push_back(dir / "null");
+    for (const std::string &path : paths) {
+        struct stat node;
+        if (stat(path.c_str(), &node) != 0 || !S_ISCHR(node.st_mode)) continue;
+        for (const PortKind kind : {PortKind::Parallel, PortKind::Serial}) {
+            const int before = testutil::OpenDescriptors();
+            const int h = OpenPortIn("/dev", kind, path.c_str(), nullptr);
+            EXPECT_EQ(h, VELMORA_ERR_ARGUMENT) << path;
+            if (h >= 0) Close(h);
+            EXPECT_EQ(testutil::OpenDescriptors(), before) << path;
+        }
+    }
+}
+
+// What a device's sysfs entry makes of it, in a made-up sysfs: its class
+// (subsystem), whether hardware stands behind a terminal, and a USB
+// printer's name.  A device without an entry is a port only as a
+// pseudo-terminal.
+TEST(ParallelPort, PrinterPortsByTheirSysfsClass) {
+    TempDir root;
+    const std::string sys = root / "sys";
+    // Device MAJ:MIN of `subsystem` named `name`, with a "device" link when `hardware`.
+    const auto add = [&](const char *numbers, const char *subsystem, const char *name, bool hardware) {
+        const std::string device = sys + "/devices/x/" + numbers + "/" + name;
+        ASSERT_TRUE(testutil::MakeDirs(device));
+        ASSERT_TRUE(testutil::MakeDirs(sys + "/class/" + subsystem));
+        ASSERT_TRUE(testutil::MakeDirs(sys + "/dev/char"));
+        ASSERT_EQ(symlink((sys + "/class/" + subsystem).c_str(), (device + "/subsystem").c_str()), 0);
+        if (hardware) ASSERT_EQ(symlink((sys + "/devices/x").c_str(), (device + "/device").c_str()), 0);
+        ASSERT_EQ(symlink(device.c_str(), (sys + "/dev/char/" + numbers).c_str()), 0);
+    };
+    add("4:64", "tty", "ttyS0", true);
+    add("188:0", "tty", "ttyUSB0", true);
+    add("166:0", "tty", "ttyACM0", true);
+    add("4:1", "tty", "tty1", false);     // a virtual console
+    add("5:1", "tty", "console", false);  // the console
+    add("5:2", "tty", "ptmx", false);     // the pty multiplexer
+    add("6:0", "printer", "lp0", false);
+    add("180:0", "usbmisc", "lp0", true);
+    add("180:96", "usbmisc", "hiddev0", true);  // a USB device of another kind
+    add("1:3", "mem", "null", false);
+    add("1:11", "mem", "kmsg", false);
+    add("10:130", "misc", "watchdog", false);
+    add("99:0", "ppdev", "parport0", false);                      // the parallel port's raw interface
+    ASSERT_TRUE(testutil::MakeDirs(sys + "/devices/x/7:0/vcs"));  // an entry without a subsystem
+    ASSERT_EQ(symlink((sys + "/devices/x/7:0/vcs").c_str(), (sys + "/dev/char/7:0").c_str()), 0);
+    const struct {
+        unsigned major, minor;
+        bool pseudoTerminal, port;
+    } cases[] = {
+        {4, 64, false, true},    {188, 0, false, true}, {166, 0, false, true}, {4, 1, false, false},
+        {5, 1, false, false},    {5, 2, true, false},   {6, 0, false, true},   {180, 0, false, true},
+        {180, 96, false, false}, {1, 3, false, false},  {1, 11, false, false}, {10, 130, false, false},
+        {99, 0, false, false},   {7, 0, false, false},  {136, 4, true, true},  {136, 4, false, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(velmora::posix::IsPrinterPortDevice(sys.c_str(), c.major, c.minor, c.pseudoTerminal), c.port)
+            << c.major << ":" << c.minor << (c.pseudoTerminal ? " on devpts" : "");
 }
 
 // A device this process may not open is told apart from one that is not
@@ -183,10 +254,12 @@ TEST(DeviceAccess, ForbiddenDeviceIsAccessDenied) {
     }
     chmod((dir / "closed").c_str(), 0700);
     // A device open to everyone is opened.
-    if (!testutil::MakeNullDevice(dir / "null")) return;
-    const std::string null = dir / "null";
+    testutil::Pty pty;
+    ASSERT_TRUE(pty.ok());
+    ASSERT_EQ(chmod(pty.slave().c_str(), 0666), 0);
+    const std::string slave = pty.slave();
     EXPECT_EQ(testutil::RunUnprivileged([&] {
-                  const int fd = OpenDeviceNode(null.c_str(), velmora::posix::NodeUse::Printer);
+                  const int fd = OpenDeviceNode(slave.c_str(), velmora::posix::NodeUse::Printer);
                   return fd >= 0 ? 0 : fd;
               }),
               0);
@@ -250,9 +323,9 @@ TEST(RawIo, NegativeOrClosedHandlesFail) {
     EXPECT_EQ(velmora::transport::Read(fd, buffer, sizeof buffer, 10), -1);
     EXPECT_EQ(velmora::transport::Read(fd, buffer, sizeof buffer, -1), -1);
     EXPECT_EQ(Close(fd), 0);
-    TempDir dir;
-    if (!testutil::MakeNullDevice(dir / "null")) GTEST_SKIP() << "no device nodes can be made here";
-    const int null = velmora::posix::OpenParallel((dir / "null").c_str());
+    testutil::Pty pty;
+    ASSERT_TRUE(pty.ok());
+    const int null = velmora::posix::OpenParallel(pty.slave().c_str());
     ASSERT_GE(null, 0);
     EXPECT_EQ(Write(null, nullptr, 0), 1);
     EXPECT_EQ(Write(null, nullptr, 1), -1);

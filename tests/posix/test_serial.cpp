@@ -243,7 +243,7 @@ TEST(Serial, OnlyTerminalsAreSerialPorts) {
         std::string path;
         int result;
     } cases[] = {
-        {dir / "null", VELMORA_ERR_SERIAL_SETUP},  // a device, but no terminal
+        {dir / "null", VELMORA_ERR_ARGUMENT},  // a device, but none that can be a port
         {dir / "file", VELMORA_ERR_ARGUMENT},        {dir.path(), VELMORA_ERR_ARGUMENT},
         {dir / "fifo", VELMORA_ERR_ARGUMENT},        {dir / "missing", VELMORA_ERR_NOT_CONNECTED},
         {dir / "null/x", VELMORA_ERR_NOT_CONNECTED},

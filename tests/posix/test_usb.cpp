@@ -127,8 +127,9 @@ TEST(UsbListing, EntriesTooLongForTheListAreSkipped) {
 TEST(UsbOpen, OnlyEntriesOfTheListingAreOpened) {
     TempDir dir;
     ASSERT_TRUE(testutil::WriteFile(dir / "file", ""));
-    if (!testutil::MakeNullDevice(dir / "null")) GTEST_SKIP() << "no device nodes can be made here";
-    const std::string null = "usb#vid_0483&pid_5720#lp0#" + (dir / "null");
+    testutil::Pty pty;  // a device that can be a printer port
+    ASSERT_TRUE(pty.ok());
+    const std::string port = "usb#vid_0483&pid_5720#lp0#" + pty.slave();
     const std::string file = "usb#vid_0483&pid_5720#lp0#" + (dir / "file");
     const std::string missing = "usb#vid_0483&pid_5720#lp0#" + (dir / "lp0");
     const struct {
@@ -136,7 +137,8 @@ TEST(UsbOpen, OnlyEntriesOfTheListingAreOpened) {
         const char *node;  // what UsbEntryDevicePath gives, nullptr: no entry of the listing's form
         int result;        // -100: a handle
     } cases[] = {
-        {null.c_str(), null.c_str() + null.find('/'), -100},
+        {port.c_str(), port.c_str() + port.find('/'), -100},
+        {"usb#vid_0483&pid_5720#lp0#/dev/zero", "/dev/zero", VELMORA_ERR_ARGUMENT},  // no printer port
         {"usb#vid_0483&pid_5720&mi_01#lp3#/x/y#z", "/x/y#z", VELMORA_ERR_NOT_CONNECTED},
         {file.c_str(), file.c_str() + file.find('/'), VELMORA_ERR_ARGUMENT},  // a file is no printer
         {missing.c_str(), missing.c_str() + missing.find('/'), VELMORA_ERR_NOT_CONNECTED},

@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "escpos.h"
 #include "images.h"
 #include "tspl.h"
+#include "velmora.h"
 
 using namespace simtest;
 
@@ -114,4 +116,32 @@ TEST(SimFromLibrary, DemoLabelComposedByTheLibraryScansBack) {
     auto found = Scan(WritePictures(out)[0]);
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (std::vector<std::string>{"EAN-13:1234567890128", "QR-Code:123456789"}));
+}
+
+// What the virtual printer answers to the four real-time status requests
+// under each condition, read by the library's decoder: each condition
+// reports itself and nothing else (a paper jam stops the autocutter).
+TEST(SimFromLibrary, RealTimeStatusAnswersDecodeToTheirCondition) {
+    const struct {
+        const char *status;
+        unsigned n1, n2, n3, n4;
+    } cases[] = {
+        {"ready", 0, 0, 0, 0},
+        {"cover-open", VELMORA_STATUS_OFFLINE, VELMORA_STATUS_COVER_OPEN, 0, 0},
+        {"paper-out", VELMORA_STATUS_OFFLINE, VELMORA_STATUS_PAPER_OUT, 0, VELMORA_STATUS_PAPER_OUT},
+        {"paper-near-end", 0, 0, 0, VELMORA_STATUS_PAPER_NEAR_END},
+        {"paper-jam", VELMORA_STATUS_OFFLINE, VELMORA_STATUS_ERROR, VELMORA_STATUS_CUTTER_ERROR, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status);
+        velmora::sim::Settings s;
+        ASSERT_TRUE(velmora::sim::ParseStatus(c.status, s.status));
+        const Bytes replies = RunJob(B({0x10, 4, 1, 0x10, 4, 2, 0x10, 4, 3, 0x10, 4, 4}), s).replies;
+        ASSERT_EQ(replies.size(), 4u);
+        const unsigned expected[] = {c.n1, c.n2, c.n3, c.n4};
+        for (int n = 1; n <= 4; ++n) {
+            ASSERT_TRUE(velmora::escpos::IsRealTimeStatus(replies[n - 1])) << n;
+            EXPECT_EQ(velmora::escpos::DecodeRealTimeStatus(n, replies[n - 1]), expected[n - 1]) << "n = " << n;
+        }
+    }
 }

@@ -3,6 +3,7 @@
 // the opens and their error results, GetError and uniFreeError.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -222,6 +223,42 @@ TEST(OpenCom, CaseInsensitiveNameAndExclusiveOpen) {
     h = uniOpenComA(com.name.c_str(), 9600);
     EXPECT_GE(h, 0);
     uniClose(h);
+}
+
+namespace {
+
+// Fills the stack below the caller with `value`, so that whatever a later
+// call leaves unset there reads as that value.
+__attribute__((noinline)) void FillStack(unsigned char value) {
+    volatile unsigned char junk[16384];
+    for (volatile unsigned char &b : junk) b = value;
+}
+
+}  // namespace
+
+// A line with odd or mark parity leaves the pty with the parity's sense
+// flag but without parity; Wine reads that as a parity it leaves unset, so
+// the port reports whatever the stack held (99 here, as seen on machines
+// that run 32-bit code natively).  A classic open sets a parity that
+// exists instead, at its rate, and the bytes get through.
+TEST(OpenCom, ReportedLineWithoutAValidParityIsMended) {
+    rig::Com com(4);
+    for (const int parity : {'O', 'M'}) {
+        const int h = uniOpenComEx(com.name.c_str(), 9600, 7, parity, 1, VELMORA_FLOW_NONE);
+        ASSERT_GE(h, 0) << static_cast<char>(parity);
+        uniClose(h);
+        FillStack(99);
+        const int again = uniOpenComA(com.name.c_str(), 19200);
+        ASSERT_GE(again, 0) << static_cast<char>(parity);
+        DCB dcb = {};
+        dcb.DCBlength = sizeof dcb;
+        ASSERT_TRUE(GetCommState(reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(again)), &dcb));
+        EXPECT_EQ(dcb.BaudRate, 19200u);
+        EXPECT_LE(dcb.Parity, SPACEPARITY);
+        EXPECT_EQ(uniWrite(again, "p", 1), 1);
+        EXPECT_EQ(uniClose(again), 1);
+    }
+    EXPECT_EQ(com.Received(2), B("pp"));
 }
 
 // The trailing colon is part of no device name: "COMn:" opens COMn.

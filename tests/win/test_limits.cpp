@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -51,6 +52,12 @@ TEST(TimeLimits, Arguments) {
     EXPECT_EQ(uniClose(closed), 1);
     printer.handle = -1;
     EXPECT_EQ(uniSetTimeLimits(closed, 0, 0), VELMORA_ERR_NOT_CONNECTED);
+    for (const int value : cases::kNoDeviceValues) EXPECT_EQ(uniSetTimeLimits(value, 100, 100), -1) << value;
+    // A handle of this process that is no device (an event) is none either.
+    const HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(uniSetTimeLimits(static_cast<int>(reinterpret_cast<std::intptr_t>(event)), 100, 100), -1);
+    CloseHandle(event);
 }
 
 TEST(TimeLimits, LimitedWriteToPeerThatNeverReadsFailsAndStalls) {
