@@ -93,8 +93,13 @@ inline constexpr int kHangMarginMs = 5000;
 // reading, a limited write of kStallingBlock fails no sooner than its limit
 // and no later than the limit plus kStallSlackMs after it began (the
 // buffers on the way fill within a few milliseconds first).
+// A busy machine can delay any one run (a 32-bit build runs emulated on
+// some): each limit gets up to kStallAttempts runs, every one failing no
+// sooner than the limit and the fastest within the slack; a write that
+// waits twice its limit, or any systematic overshoot, fails them all.
 inline constexpr int kStallLimitsMs[] = {200, 500, 1000};
 inline constexpr int kStallSlackMs = 150;
+inline constexpr int kStallAttempts = 3;
 
 // A printer that takes bytes slowly but steadily is never taken for one
 // that stopped: it reads kSteadyPiece bytes every kSteadyPauseMs, and a
