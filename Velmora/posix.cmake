@@ -7,6 +7,7 @@ add_library(velmora_posix_transport STATIC
     posix/tcp.cpp
     posix/io.cpp
     posix/queue.cpp
+    posix/print_server.cpp
     posix/listing.cpp
     transport/handles.cpp
     transport/print_queue.cpp)

@@ -2,7 +2,11 @@
 // the status request (1B 76 in the own command set), a fixed pause for the printer to answer, then a
 // one-byte read that waits a bounded time, so a printer that never answers
 // cannot hold the caller forever.  The real-time requests (receipt and
-// label) are answered at once, so they read without the pause.
+// label) are answered at once, so they read without the pause.  The
+// request itself waits no longer than the answer would for the printer to
+// take it (transport::WriteRequest): a printer whose buffer is full of
+// earlier bytes, which is when a caller asks for status, holds no status
+// call, and gives "no answer" (0) without the handle being harmed.
 #include <cstdint>
 #include <string_view>
 
@@ -21,12 +25,13 @@ constexpr int kReadTimeoutMs = 1000;  // how long the read then waits at most
 
 namespace transport = velmora::transport;
 
-// Stale input thrown away, the request in one write, then one byte read
-// within kReadTimeoutMs: 1 with the byte, 0 when none came in time, or the
-// write's or the read's failure.
+// Stale input thrown away, the request in one write bounded by
+// kReadTimeoutMs, then one byte read within kReadTimeoutMs: 1 with the
+// byte, 0 when the printer did not take the request in time or no answer
+// came in time, or the write's or the read's failure.
 int AskOneByte(int printer, const void *request, std::size_t size, std::uint8_t &answer) {
     if (printer >= 0) transport::DiscardInput(printer);
-    const int sent = transport::Write(printer, request, size);
+    const int sent = transport::WriteRequest(printer, request, size, kReadTimeoutMs);
     if (sent != velmora::kDone) return sent;
     const int got = transport::Read(printer, &answer, 1, kReadTimeoutMs);
     return got < 0 ? got : got == 1 ? velmora::kDone : 0;
@@ -45,8 +50,10 @@ extern "C" int VELMORA_CALL ReadPrintState(int printer, unsigned char *status) {
         const velmora::receipt::Composed request = velmora::receipt::Compose(velmora::receipt::Intent::kStatusRequest,
                                                                              transport::StateOf(printer).profile, {});
         // The answer is read whatever the write gave (a negative handle
-        // aside, below), and the pause is kept either way.
-        transport::Write(printer, request.data(), request.size());
+        // aside, below), and the pause is kept either way; only a request
+        // the printer did not take in time has no answer to wait for.
+        if (transport::WriteRequest(printer, request.data(), request.size(), kReadTimeoutMs) == velmora::kNothingToSend)
+            return 0;
         transport::Pause(kAnswerPauseMs);
         // Negative values are never handles, so they never reach a read.
         if (printer < 0) return 0;

@@ -249,7 +249,9 @@ VELMORA_API int VELMORA_CALL uniOpenComEx(const char *portName, int baudRate, in
  * "COM3", "LPT1" on Windows; device paths ("/dev/ttyUSB0", "/dev/lp0")
  * elsewhere.  A USB printer may leave or be added between this call and
  * an open, which moves the positions of the printers after it.  An
- * unreachable print system gives no queue lines, not an error.
+ * unreachable print system gives no queue lines, not an error; on Linux
+ * the CUPS server gets at most 5 seconds to connect and 10 seconds for its
+ * answer in all, however slowly it sends.
  *
  * @param buffer  receives the list and its terminating NUL when it fits;
  *                may be NULL when size is 0 (to ask for the size).
@@ -344,8 +346,11 @@ VELMORA_API int VELMORA_CALL uniClose(int printer);
  * datatype "RAW" (the bytes reach the printer's port unchanged); elsewhere
  * it is a CUPS queue, printed to as raw data (application/vnd.cups-raw) on
  * the server libcups names (CUPS_SERVER, the client configuration, else the
- * local scheduler), over a connection of the handle's own, each wait on it
- * bounded (5 seconds to connect, 10 seconds without progress in a request).
+ * local scheduler), over a connection of the handle's own: at most 5
+ * seconds to connect and 10 seconds for each request and its answer in
+ * all, however slowly the server sends (so this open returns within 15
+ * seconds); the job's data, which may be large, fails when the server
+ * takes none of it for 10 seconds.
  *
  * The handle works with every command export and uniWrite.  A job starts
  * at the first write that carries bytes and takes every later write whole,
@@ -389,7 +394,14 @@ VELMORA_API int VELMORA_CALL uniEndPrintJob(int printer);
  * @param printer  a printer handle.
  * @param writeMs  0: no limit, a write waits as long as the printer makes it
  *                 (the default).  > 0: the longest a write on this handle
- *                 may go without the printer taking a byte.  A write that
+ *                 may go without the printer taking a byte, counted from
+ *                 the last byte it took, across the whole write (however
+ *                 many pieces and system calls it takes); where the system
+ *                 tells, bytes leaving its buffers count (a socket's send
+ *                 queue, a serial port's output queue), so a printer that
+ *                 takes bytes slowly but steadily is never taken for one
+ *                 that stopped.  Status requests are not bounded by it
+ *                 (see ReadPrintState).  A write that
  *                 runs out of it returns VELMORA_ERR_NOT_CONNECTED and
  *                 leaves the handle stalled: what was sent before the
  *                 printer stopped taking bytes may have reached it, a
@@ -713,8 +725,18 @@ VELMORA_API int VELMORA_CALL PrintQRcode(int printer, int counted, int p, int q,
  * at most one second more where the device can bound a wait (the handle's
  * read limit in its place, if it has one: uniSetTimeLimits).
  *
+ * The request itself waits as long at most for the printer to take it, on
+ * every handle, with or without a write limit (a USB or parallel port
+ * under Wine cannot be interrupted): a printer that stopped reading, its
+ * buffer full of earlier bytes, gives 0 after that second, with nothing of
+ * the request sent and the handle left as it was (not stalled).  The
+ * status exports below do the same.  Should the printer take only part of
+ * the request in that time, a command is cut short: the handle is stalled
+ * as by a limited write (uniSetTimeLimits).
+ *
  * @param status  receives the raw byte; changed only when one came.
- * @returns 1 when a byte came; 0 otherwise, for a NULL status (nothing is
+ * @returns 1 when a byte came; 0 otherwise (also when the printer did not
+ *          take the request in time), for a NULL status (nothing is
  *          sent) and for a negative handle (nothing is sent; the 200 ms are
  *          still waited).
  */
@@ -752,8 +774,10 @@ VELMORA_API int VELMORA_CALL OpenCashDrawer(int printer, int connector, int onTi
  * Input already waiting (on a serial port or a network printer) is
  * discarded first, then the request is sent and one byte read, waiting at
  * most one second where the device can bound a wait (the handle's read
- * limit in its place, if it has one: uniSetTimeLimits).  A printer answers
- * this request even while offline or in error.
+ * limit in its place, if it has one: uniSetTimeLimits); the request waits
+ * as long at most for the printer to take it (a full buffer: 0, the handle
+ * left as it was; see ReadPrintState).  A printer answers this request
+ * even while offline or in error.
  *
  * @param request  n: 1 printer status, 2 offline cause, 3 error cause,
  *                 4 paper sensor.
@@ -768,7 +792,8 @@ VELMORA_API int VELMORA_CALL OpenCashDrawer(int printer, int connector, int onTi
  *                 RECOVERABLE_ERROR (bit 6, e.g. the head cooling down;
  *                 bit 2 reports nothing);
  *                 n = 4: PAPER_NEAR_END (bit 2 or 3), PAPER_OUT (bit 5 or 6).
- * @returns 1 when an answer came; 0 when none came in time, or the byte
+ * @returns 1 when an answer came; 0 when none came in time, the printer
+ *          did not take the request in time, or the byte
  *          that came cannot be a real-time status (bits 0 and 7 must be 0,
  *          bits 1 and 4 must be 1: status and flags are left alone);
  *          VELMORA_ERR_ARGUMENT for a request outside 1..4 or a NULL
@@ -1019,13 +1044,15 @@ VELMORA_API int VELMORA_CALL TSPL_DrawPixels(int printer, int x, int y, int mode
 /** Asks a label printer for its status: sends 1B 21 3F (<ESC>!?) and reads
  * the one-byte answer, as uniReadRealTimeStatus does (input already
  * waiting discarded first; at most one second's wait where the device can
- * bound it, or the handle's read limit).
+ * bound it, or the handle's read limit; the query waits as long at most to
+ * be taken).
  *
  * @param status  receives the byte; changed only when an answer came.
  * @param flags   NULL, or receives its VELMORA_STATUS_* flags: HEAD_OPEN
  *                (bit 0), PAPER_JAM (1), PAPER_OUT (2), RIBBON_OUT (3),
  *                PAUSED (4), PRINTING (5), COVER_OPEN (6), OTHER_ERROR (7).
- * @returns 1 when an answer came; 0 when none came in time;
+ * @returns 1 when an answer came; 0 when none came in time or the printer
+ *          did not take the query in time;
  *          VELMORA_ERR_ARGUMENT for a NULL status (nothing sent);
  *          VELMORA_ERR_NOT_CONNECTED when the query could not be sent or
  *          the read failed.

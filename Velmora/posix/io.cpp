@@ -7,12 +7,16 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#if defined(__linux__)
+#include <linux/sockios.h>  // SIOCOUTQ
+#endif
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <memory>
 
 #include "device.h"
 #include "time_limits.h"
@@ -113,55 +117,59 @@ private:
     bool blocked_ = false, wasPending_ = false, raised_ = false;
 };
 
-// One piece of a limited write on a non-blocking descriptor: the bytes the
-// device took, or -1.  `timedOut` is set when it took nothing for `limitMs`.
-template <class Call>
-long long TakeSomeWithin(int fd, int limitMs, bool &timedOut, Call &&call) {
-    const long long deadline = MonotonicMs() + limitMs;
-    bool saidReady = false;
-    for (;;) {
-        const ssize_t n = call();
-        if (n >= 0) return n;
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
-        if (saidReady) Rest(kRetryRestMs);
-        const long long left = deadline - MonotonicMs();
-        if (left <= 0) {
-            timedOut = true;
-            return -1;
-        }
-        pollfd p = {fd, POLLOUT, 0};
-        const int ready = poll(&p, 1, static_cast<int>(left));
-        if (ready < 0 && errno != EINTR) return -1;
-        if (ready > 0 && (p.revents & POLLNVAL) != 0) return -1;
-        saidReady = ready > 0;  // ready, or an error the next write reports
-    }
+// Bytes written to the descriptor that its device has yet to take: a
+// socket's unsent and unacknowledged bytes, a terminal's output queue, a
+// FIFO's unread bytes; -1 where the system cannot tell (a USB printer, a
+// parallel port, or a pseudo-terminal, whose queue reads as 0: there the
+// write taking bytes is the measure).
+long long Queued(int fd, bool socket) {
+    int level = 0;
+#if defined(SIOCOUTQ)
+    if (socket) return ioctl(fd, SIOCOUTQ, &level) == 0 ? level : -1;
+#else
+    if (socket) return -1;
+#endif
+    if (IsTerminal(fd)) return ioctl(fd, TIOCOUTQ, &level) == 0 ? level : -1;
+    if (IsFifo(fd)) return ioctl(fd, FIONREAD, &level) == 0 ? level : -1;
+    return -1;
 }
 
-enum class WriteEnd { Whole, Failed, TimedOut };
-
-// A write under a limit: each piece must be taken, at least in part,
-// within `limitMs`, the descriptor non-blocking meanwhile.
-WriteEnd WriteWithin(int fd, const void *data, std::size_t size, int limitMs) {
-    bool timedOut = false;
-    bool whole;
-    if (IsSocket(fd)) {
-        whole = WriteWhole(data, size, kLargestPiece, [&](const std::uint8_t *bytes, std::size_t count) {
-            return TakeSomeWithin(fd, limitMs, timedOut,
-                                  [&] { return send(fd, bytes, count, MSG_NOSIGNAL | MSG_DONTWAIT); });
-        });
-    } else {
-        NonBlocking mode(fd);
-        if (!mode.ok()) return WriteEnd::Failed;
-        PipeSignalGuard guard;  // a FIFO without its reader, a pty without its master
-        whole = WriteWhole(data, size, kLargestPiece, [&](const std::uint8_t *bytes, std::size_t count) {
-            const long long n = TakeSomeWithin(fd, limitMs, timedOut, [&] { return write(fd, bytes, count); });
-            if (n < 0) guard.NoteFailure(errno);
-            return n;
-        });
+// A write under a limit (time_limits.h), the descriptor non-blocking
+// meanwhile: it fails when the device takes nothing for `limitMs`, judged
+// by its output queue and by the writes themselves, looked at every
+// kProgressLookMs while the device is full.
+transport::BoundedWrite WriteWithin(int fd, const void *data, std::size_t size, int limitMs) {
+    const bool socket = IsSocket(fd);
+    std::unique_ptr<NonBlocking> mode;
+    std::unique_ptr<PipeSignalGuard> guard;  // a FIFO without its reader, a pty without its master
+    if (!socket) {
+        mode = std::make_unique<NonBlocking>(fd);
+        if (!mode->ok()) return {transport::BoundedEnd::Failed, 0};
+        guard = std::make_unique<PipeSignalGuard>();
     }
-    if (whole) return WriteEnd::Whole;
-    return timedOut ? WriteEnd::TimedOut : WriteEnd::Failed;
+    bool saidReady = false;  // the last wait said the device had room
+    const auto tryWrite = [&](const std::uint8_t *bytes, std::size_t count) -> long long {
+        for (;;) {
+            const ssize_t n = socket ? send(fd, bytes, count, MSG_NOSIGNAL | MSG_DONTWAIT) : write(fd, bytes, count);
+            if (n >= 0) return n;
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+            if (guard) guard->NoteFailure(errno);
+            return -1;
+        }
+    };
+    const auto wait = [&](int ms) {
+        // Ready, and then nothing taken: a driver without a wait of its own.
+        if (saidReady) Rest(kRetryRestMs);
+        pollfd p = {fd, POLLOUT, 0};
+        const int ready = poll(&p, 1, ms);
+        if (ready < 0 && errno != EINTR) return false;
+        if (ready > 0 && (p.revents & POLLNVAL) != 0) return false;
+        saidReady = ready > 0;  // ready, or an error the next write reports
+        return true;
+    };
+    return transport::WriteWithinLimit(
+        data, size, kLargestPiece, limitMs, tryWrite, [&] { return Queued(fd, socket); }, wait, MonotonicMs);
 }
 
 }  // namespace
@@ -191,9 +199,9 @@ int Write(int printer, const void *data, std::size_t size) {
     if (rule.refused) return kNotConnected;
     const int fd = printer;
     if (rule.limitMs > 0) {
-        const posix::WriteEnd end = posix::WriteWithin(fd, data, size, rule.limitMs);
-        if (end == posix::WriteEnd::TimedOut) return WriteTimedOut(printer);
-        return end == posix::WriteEnd::Whole ? kDone : kNotConnected;
+        const BoundedWrite end = posix::WriteWithin(fd, data, size, rule.limitMs);
+        if (end.end == BoundedEnd::TimedOut) return WriteTimedOut(printer);
+        return end.end == BoundedEnd::Whole ? kDone : kNotConnected;
     }
     bool whole;
     if (posix::IsSocket(fd)) {
@@ -213,6 +221,14 @@ int Write(int printer, const void *data, std::size_t size) {
         });
     }
     return whole ? 1 : -1;
+}
+
+int WriteRequest(int printer, const void *data, std::size_t size, int boundMs) {
+    if (printer < 0 || (data == nullptr && size > 0)) return kNotConnected;
+    if (IsQueueHandleValue(printer)) return queue::Write(printer, data, size);
+    const RequestRule rule = RequestRuleOf(printer, boundMs);
+    if (rule.refused) return kNotConnected;
+    return RequestResult(printer, posix::WriteWithin(printer, data, size, rule.boundMs > 0 ? rule.boundMs : 0));
 }
 
 int Read(int printer, void *buffer, std::size_t size, int timeoutMs) {

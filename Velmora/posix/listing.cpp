@@ -4,8 +4,9 @@
 //
 // Queues: one CUPS-Get-Printers request (printers and classes) on a
 // connection of its own to the server the CUPS settings name (CUPS_SERVER,
-// client.conf, else the local server), bounded in time; a server that is
-// not there or does not answer has no queues.
+// client.conf, else the local server), bounded in all (print_server.h:
+// 5 s to connect, 10 s for the request and its answer); a server that is
+// not there or does not answer in time has no queues.
 //
 // Ports: the kernel's tty and printer classes in sysfs name the ports it
 // drives; a port is listed by its device path when that node is a
@@ -26,13 +27,11 @@
 #include <vector>
 
 #include "device.h"
+#include "print_server.h"
 
 namespace velmora::posix {
 
 namespace {
-
-// Longest wait for the print server: to connect, and for each answer.
-constexpr int kServerTimeoutMs = 5000;
 
 // Whether a sysfs attribute holds a decimal number other than 0.
 bool NonZeroAttribute(const std::string &path) {
@@ -93,19 +92,17 @@ int ListPortsIn(const char *sysRoot, const char *devRoot, transport::PortKind ki
 
 int ListQueuesOfServer(std::vector<std::string> &names) {
     names.clear();
-    http_t *http =
-        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kServerTimeoutMs, nullptr);
-    if (http == nullptr) return 1;  // no server: no queues
-    // Without a callback, a wait that runs out ends the request.
-    httpSetTimeout(http, kServerTimeoutMs / 1000.0, nullptr, nullptr);
+    Connection http = ConnectToServer();
+    if (!http) return 1;  // no server: no queues
     ipp_t *request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
-    if (request == nullptr) {
-        httpClose(http);
-        return 0;
-    }
+    if (request == nullptr) return 0;
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
-    ipp_t *response = cupsDoRequest(http, request, "/");  // takes the request
-    httpClose(http);
+    ipp_t *response = nullptr;
+    {
+        RequestDeadline deadline(http.get());
+        response = cupsDoRequest(http.get(), request, "/");  // takes the request
+    }
+    http.reset();
     if (response == nullptr) return 1;
     try {
         if (ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE) {

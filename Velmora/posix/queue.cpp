@@ -1,9 +1,12 @@
 // Print queues of a CUPS server, printed to raw.  The server is the one
 // libcups names for this process (CUPS_SERVER, the client configuration,
 // else the local scheduler).  Every handle has a connection of its own, so
-// handles used on different threads do not wait for each other; every
-// wait on it is bounded (kConnectMs to connect, kRequestSeconds without
-// progress in a request).  A job is cupsCreateJob + cupsStartDocument
+// handles used on different threads do not wait for each other.  Every
+// request is bounded in all (print_server.h: kConnectMs to connect,
+// kRequestMs for a request and its answer); the job's data, which may be
+// large, fails only when the server takes none of it for kRequestMs.  A
+// connection whose request ran out of time is dropped, and the next job
+// connects again.  A job is cupsCreateJob + cupsStartDocument
 // (CUPS_FORMAT_RAW, the only document) at the first write, the writes
 // streamed into it with cupsWriteRequestData, cupsFinishDocument at its end.
 #include <cups/cups.h>
@@ -15,6 +18,7 @@
 
 #include "errors.h"
 #include "print_queue.h"
+#include "print_server.h"
 #include "transport.h"
 #include "write.h"
 
@@ -22,25 +26,11 @@ namespace velmora::transport {
 
 namespace {
 
-constexpr int kConnectMs = 5000;
-constexpr double kRequestSeconds = 10.0;
+using posix::Connection;
+using posix::RequestDeadline;
+
 constexpr std::size_t kLargestPiece = std::size_t{1} << 20;
 constexpr char kJobTitle[] = "Velmora";
-
-// A request that makes no progress for kRequestSeconds is given up.
-int GiveUp(http_t *, void *) { return 0; }
-
-struct HttpCloser {
-    void operator()(http_t *http) const { httpClose(http); }
-};
-using Connection = std::unique_ptr<http_t, HttpCloser>;
-
-Connection Connect() {
-    Connection http(
-        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectMs, nullptr));
-    if (http) httpSetTimeout(http.get(), kRequestSeconds, GiveUp, nullptr);
-    return http;
-}
 
 bool Succeeded(ipp_status_t status) { return status <= IPP_STATUS_OK_EVENTS_COMPLETE; }
 
@@ -56,7 +46,11 @@ bool Ready(http_t *http, const char *name) {
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     static const char *const kWanted[] = {"printer-state", "printer-is-accepting-jobs"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kWanted);
-    ipp_t *answer = cupsDoRequest(http, request, "/");  // takes the request
+    ipp_t *answer = nullptr;
+    {
+        RequestDeadline deadline(http);
+        answer = cupsDoRequest(http, request, "/");  // takes the request
+    }
     const bool known = answer != nullptr && Succeeded(ippGetStatusCode(answer));
     ipp_attribute_t *state = known ? ippFindAttribute(answer, "printer-state", IPP_TAG_ENUM) : nullptr;
     ipp_attribute_t *accepting =
@@ -82,7 +76,7 @@ public:
 
     int Write(const void *data, std::size_t size) {
         std::lock_guard<std::mutex> hold(lock_);
-        if (!http_) return kNotConnected;
+        if (shut_) return kNotConnected;
         if (size == 0) return kDone;  // nothing to print: no job for it
         if (job_ == 0 && !StartJob()) return kNotConnected;
         http_t *http = http_.get();
@@ -97,33 +91,56 @@ public:
         // the handle takes the next one (libcups connects again for it).
         const int job = job_;
         job_ = 0;
-        cupsFinishDocument(http, name_.c_str());
-        cupsCancelJob2(http, name_.c_str(), job, 0);
+        Request([&] { cupsFinishDocument(http, name_.c_str()); });
+        Request([&] { cupsCancelJob2(http, name_.c_str(), job, 0); });
         return kNotConnected;
     }
 
     int EndJob() {
         std::lock_guard<std::mutex> hold(lock_);
-        if (!http_) return kNotConnected;
+        if (shut_) return kNotConnected;
         if (job_ == 0) return kNothingToSend;
         job_ = 0;
-        return Succeeded(cupsFinishDocument(http_.get(), name_.c_str())) ? kDone : kNotConnected;
+        ipp_status_t status = IPP_STATUS_ERROR_INTERNAL;
+        Request([&] { status = cupsFinishDocument(http_.get(), name_.c_str()); });
+        return Succeeded(status) ? kDone : kNotConnected;
     }
 
     void Shut() {
         std::lock_guard<std::mutex> hold(lock_);
-        if (!http_) return;
-        if (job_ != 0) cupsFinishDocument(http_.get(), name_.c_str());
+        if (shut_) return;
+        if (job_ != 0) Request([&] { cupsFinishDocument(http_.get(), name_.c_str()); });
         job_ = 0;
+        shut_ = true;
         http_.reset();
     }
 
 private:
+    // One request on the connection, within its deadline; a connection
+    // whose request ran out of time is dropped.  False when there was no
+    // connection to make it on, or its time ran out.
+    template <class Call>
+    bool Request(Call &&call) {
+        if (!http_) return false;
+        bool expired;
+        {
+            RequestDeadline deadline(http_.get());
+            call();
+            expired = deadline.Expired();
+        }
+        if (expired) http_.reset();
+        return !expired;
+    }
+
     bool StartJob() {
-        const int job = cupsCreateJob(http_.get(), name_.c_str(), kJobTitle, 0, nullptr);
-        if (job <= 0) return false;
-        if (cupsStartDocument(http_.get(), name_.c_str(), job, kJobTitle, CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
-            cupsCancelJob2(http_.get(), name_.c_str(), job, 0);
+        if (!http_) http_ = posix::ConnectToServer();
+        int job = 0;
+        if (!Request([&] { job = cupsCreateJob(http_.get(), name_.c_str(), kJobTitle, 0, nullptr); }) || job <= 0)
+            return false;
+        http_status_t started = HTTP_STATUS_ERROR;
+        Request([&] { started = cupsStartDocument(http_.get(), name_.c_str(), job, kJobTitle, CUPS_FORMAT_RAW, 1); });
+        if (started != HTTP_STATUS_CONTINUE) {
+            Request([&] { cupsCancelJob2(http_.get(), name_.c_str(), job, 0); });
             return false;
         }
         job_ = job;
@@ -131,15 +148,16 @@ private:
     }
 
     std::mutex lock_;
-    Connection http_;
+    Connection http_;  // empty after a request ran out of time, until the next job
     std::string name_;
     int job_ = 0;  // the job in progress, 0 for none
+    bool shut_ = false;
 };
 
 int OpenQueue(const char *name) {
     if (name == nullptr) return kBadArgument;
     if (!CouldBeQueueName(name)) return kNotConnected;
-    Connection http = Connect();
+    Connection http = posix::ConnectToServer();
     if (!http || !Ready(http.get(), name)) return kNotConnected;
     const int handle = AddQueue(std::make_shared<PrintQueue>(std::move(http), name));
     return handle < 0 ? kNotConnected : handle;

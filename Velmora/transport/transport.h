@@ -127,8 +127,24 @@ bool IsOpen(int printer);
 // during which the device takes nothing for that long fails and leaves the
 // handle stalled: from then on every Write and Read on it fails at once
 // without a system call, until Close (bytes before the stall may have
-// reached the device, a command cut short among them).
+// reached the device, a command cut short among them).  The limit counts
+// from the last moment the device took bytes (time_limits.h, WriteClock),
+// judged where the system can tell by its output queue draining, so a
+// printer that takes bytes slowly but steadily is never taken for one that
+// stopped.
 int Write(int printer, const void *data, std::size_t size);
+
+// Writes a status request (a few bytes whose answer the caller then reads)
+// without waiting longer than `boundMs` for the device to take it, on every
+// handle, with or without a write limit: the handle's read limit replaces
+// `boundMs` when one is set, as for the answer's read.  1 when the device
+// took it whole; 0 when it took none of it in time (an output buffer full
+// of earlier bytes: the handle is left as it was); VELMORA_ERR_NOT_CONNECTED
+// when the device failed, the handle is negative or stalled, or the device
+// took only part of the request in time (a command cut short: the handle is
+// then stalled, as by a limited write).  A print queue takes the request as
+// Write does.
+int WriteRequest(int printer, const void *data, std::size_t size, int boundMs);
 
 // The time-out of a read that leaves the wait to the device's own rules.
 constexpr int kDeviceTimeout = -1;

@@ -58,16 +58,17 @@ bool IsOpenDevice(int printer) {
     }
 }
 
+// A write that gives up when the device takes nothing for `limitMs`.
+BoundedWrite WriteBounded(int printer, const void *data, std::size_t size, int limitMs) {
+    if (IsSocket(printer)) return win::SendWithin(ToSocket(printer), data, size, limitMs);
+    if (win::IsSerialPort(printer)) return win::WriteSerialWithin(ToHandle(printer), data, size, limitMs);
+    return win::WriteFileWithin(ToHandle(printer), data, size, limitMs);
+}
+
 int WriteWithin(int printer, const void *data, std::size_t size, int limitMs) {
-    win::TimedEnd end;
-    if (IsSocket(printer))
-        end = win::SendWithin(ToSocket(printer), data, size, limitMs);
-    else if (win::IsSerialPort(printer))
-        end = win::WriteSerialWithin(ToHandle(printer), data, size, limitMs);
-    else
-        end = win::WriteFileWithin(ToHandle(printer), data, size, limitMs);
-    if (end == win::TimedEnd::TimedOut) return WriteTimedOut(printer);
-    return end == win::TimedEnd::Whole ? kDone : kNotConnected;
+    const BoundedWrite end = WriteBounded(printer, data, size, limitMs);
+    if (end.end == BoundedEnd::TimedOut) return WriteTimedOut(printer);
+    return end.end == BoundedEnd::Whole ? kDone : kNotConnected;
 }
 
 }  // namespace
@@ -110,6 +111,15 @@ int Write(int printer, const void *data, std::size_t size) {
         });
     }
     return whole ? kDone : kNotConnected;
+}
+
+int WriteRequest(int printer, const void *data, std::size_t size, int boundMs) {
+    if (printer < 0) return kNotConnected;
+    if (IsQueueHandleValue(printer)) return queue::Write(printer, data, size);
+    if (size > static_cast<std::size_t>(INT_MAX)) return kNotConnected;
+    const RequestRule rule = RequestRuleOf(printer, boundMs);
+    if (rule.refused) return kNotConnected;
+    return RequestResult(printer, WriteBounded(printer, data, size, rule.boundMs > 0 ? rule.boundMs : 0));
 }
 
 // A socket is closed with closesocket (CloseHandle would free the handle

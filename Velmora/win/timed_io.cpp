@@ -124,68 +124,85 @@ struct BlockingAgain {
 
 }  // namespace
 
-TimedEnd SendWithin(SOCKET s, const void *data, std::size_t size, int limitMs) {
+namespace {
+
+// The send buffer of a socket under a write limit.  Windows takes a whole
+// send into a buffer that has room at all, and grows the buffer by itself;
+// a fixed, small buffer and pieces no larger make "the socket took bytes"
+// mean "bytes left for the printer".
+constexpr int kLimitedSendBuffer = 64 * 1024;
+
+// How long one WriteFile on a serial port may wait under a limit: the
+// limit's clock looks at the port between calls.
+constexpr DWORD kSerialLookMs = static_cast<DWORD>(transport::kProgressLookMs);
+
+long long NowMs() { return static_cast<long long>(GetTickCount64()); }
+
+}  // namespace
+
+BoundedWrite SendWithin(SOCKET s, const void *data, std::size_t size, int limitMs) {
+    if (size > INT_MAX) return {BoundedEnd::Failed, 0};
     u_long on = 1;
-    if (ioctlsocket(s, FIONBIO, &on) != 0) return TimedEnd::Failed;
+    if (ioctlsocket(s, FIONBIO, &on) != 0) return {BoundedEnd::Failed, 0};
     BlockingAgain restore{s};
-    bool timedOut = false;
-    const bool whole = WriteWhole(data, size, INT_MAX, [&](const std::uint8_t *bytes, std::size_t count) -> long long {
-        const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(limitMs);
-        for (;;) {
-            const int sent = send(s, reinterpret_cast<const char *>(bytes), static_cast<int>(count), 0);
-            if (sent != SOCKET_ERROR) return sent;
-            if (WSAGetLastError() != WSAEWOULDBLOCK) return kWriteFailed;
-            const ULONGLONG now = GetTickCount64();
-            if (now >= deadline) {
-                timedOut = true;
-                return kWriteFailed;
-            }
-            const ULONGLONG left = deadline - now;
-            fd_set writable, failed;
-            FD_ZERO(&writable);
-            FD_SET(s, &writable);
-            FD_ZERO(&failed);
-            FD_SET(s, &failed);
-            timeval timeout = {static_cast<long>(left / 1000), static_cast<long>(left % 1000) * 1000};
-            if (select(0, nullptr, &writable, &failed, &timeout) == SOCKET_ERROR) return kWriteFailed;
-            // Writable, failed or out of time: the next send or the deadline tells.
-        }
-    });
-    if (whole) return TimedEnd::Whole;
-    return timedOut ? TimedEnd::TimedOut : TimedEnd::Failed;
+    // Kept afterwards: the buffer no longer grows by itself, which later
+    // writes without a limit do not notice.
+    const int buffer = kLimitedSendBuffer;
+    setsockopt(s, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char *>(&buffer), sizeof buffer);
+    const auto trySend = [s](const std::uint8_t *bytes, std::size_t count) -> long long {
+        const int sent = send(s, reinterpret_cast<const char *>(bytes), static_cast<int>(count), 0);
+        if (sent != SOCKET_ERROR) return sent;
+        return WSAGetLastError() == WSAEWOULDBLOCK ? 0 : kWriteFailed;
+    };
+    const auto wait = [s](int ms) {
+        fd_set writable, failed;
+        FD_ZERO(&writable);
+        FD_SET(s, &writable);
+        FD_ZERO(&failed);
+        FD_SET(s, &failed);
+        timeval timeout = {ms / 1000, (ms % 1000) * 1000};
+        // Writable, failed or out of time: the next send tells.
+        return select(0, nullptr, &writable, &failed, &timeout) != SOCKET_ERROR;
+    };
+    return transport::WriteWithinLimit(
+        data, size, static_cast<std::size_t>(kLimitedSendBuffer), limitMs, trySend, [] { return -1LL; }, wait, NowMs);
 }
 
-// The port's write time-outs say how long one WriteFile may take; a call
-// that ends with nothing written took nothing for the whole limit.  The
-// port's own time-outs are put back afterwards, as a read does.
-TimedEnd WriteSerialWithin(HANDLE port, const void *data, std::size_t size, int limitMs) {
+// Each WriteFile waits at most a look (the port's write time-outs); the
+// limit's clock sees progress in the bytes each call took and in the port's
+// output queue (ClearCommError), across calls.  The port's own time-outs
+// are put back afterwards, as a read does.
+BoundedWrite WriteSerialWithin(HANDLE port, const void *data, std::size_t size, int limitMs) {
     COMMTIMEOUTS saved;
-    if (!GetCommTimeouts(port, &saved)) return TimedEnd::Failed;
+    if (!GetCommTimeouts(port, &saved)) return {BoundedEnd::Failed, 0};
     COMMTIMEOUTS bounded = saved;
     bounded.WriteTotalTimeoutMultiplier = 0;
-    bounded.WriteTotalTimeoutConstant = static_cast<DWORD>(limitMs);
-    if (!SetCommTimeouts(port, &bounded)) return TimedEnd::Failed;
-    bool timedOut = false;
-    const bool whole = WriteWhole(data, size, INT_MAX, [&](const std::uint8_t *bytes, std::size_t count) -> long long {
+    bounded.WriteTotalTimeoutConstant = kSerialLookMs;
+    if (!SetCommTimeouts(port, &bounded)) return {BoundedEnd::Failed, 0};
+    const auto tryWrite = [port](const std::uint8_t *bytes, std::size_t count) -> long long {
         DWORD written = 0;
-        const BOOL ok = WriteFile(port, bytes, static_cast<DWORD>(count), &written, nullptr);
-        if (!ok && written == 0) {
-            // Some systems end a write that ran out of time with an error.
-            timedOut = GetLastError() == ERROR_TIMEOUT || GetLastError() == WAIT_TIMEOUT;
-            return kWriteFailed;
-        }
-        if (written == 0) timedOut = true;
-        return written;
-    });
+        if (WriteFile(port, bytes, Clamp(count), &written, nullptr)) return written;
+        // Some systems end a write that ran out of time with an error.
+        const DWORD error = GetLastError();
+        if (error == ERROR_TIMEOUT || error == WAIT_TIMEOUT) return written;
+        return kWriteFailed;
+    };
+    const auto queued = [port]() -> long long {
+        DWORD errors = 0;
+        COMSTAT status = {};
+        return ClearCommError(port, &errors, &status) ? static_cast<long long>(status.cbOutQue) : -1;
+    };
+    const BoundedWrite end = transport::WriteWithinLimit(
+        data, size, static_cast<std::size_t>(INT_MAX), limitMs, tryWrite, queued, [](int) { return true; }, NowMs);
     SetCommTimeouts(port, &saved);
-    if (whole) return TimedEnd::Whole;
-    return timedOut ? TimedEnd::TimedOut : TimedEnd::Failed;
+    return end;
 }
 
-TimedEnd WriteFileWithin(HANDLE file, const void *data, std::size_t size, int limitMs) {
+BoundedWrite WriteFileWithin(HANDLE file, const void *data, std::size_t size, int limitMs) {
     Watchdog watchdog(limitMs);
-    if (!watchdog.Ok()) return TimedEnd::Failed;
+    if (!watchdog.Ok()) return {BoundedEnd::Failed, 0};
     bool timedOut = false;
+    std::size_t taken = 0;
     const bool whole =
         WriteWhole(data, size, kWatchedPiece, [&](const std::uint8_t *bytes, std::size_t count) -> long long {
             if (!watchdog.Begin()) {
@@ -194,14 +211,15 @@ TimedEnd WriteFileWithin(HANDLE file, const void *data, std::size_t size, int li
             }
             DWORD written = 0;
             const BOOL ok = WriteFile(file, bytes, static_cast<DWORD>(count), &written, nullptr);
+            if (ok) taken += written;
             if (watchdog.End()) {
                 timedOut = true;
                 return kWriteFailed;
             }
             return ok ? static_cast<long long>(written) : kWriteFailed;
         });
-    if (whole) return TimedEnd::Whole;
-    return timedOut ? TimedEnd::TimedOut : TimedEnd::Failed;
+    if (whole) return {BoundedEnd::Whole, size};
+    return {timedOut ? BoundedEnd::TimedOut : BoundedEnd::Failed, taken};
 }
 
 int ReadFileWithin(HANDLE file, void *buffer, std::size_t size, int limitMs) {

@@ -7,15 +7,21 @@
 #include <cstddef>
 
 #include "handle.h"
+#include "time_limits.h"
 
 namespace velmora::win {
 
-enum class TimedEnd { Whole, Failed, TimedOut };
+using transport::BoundedEnd;
+using transport::BoundedWrite;
 
-// Every byte, each piece taken (at least in part) within `limitMs`.
-TimedEnd SendWithin(SOCKET s, const void *data, std::size_t size, int limitMs);
-TimedEnd WriteSerialWithin(HANDLE port, const void *data, std::size_t size, int limitMs);
-TimedEnd WriteFileWithin(HANDLE file, const void *data, std::size_t size, int limitMs);
+// Every byte, failing when the device takes nothing for `limitMs` (counted
+// from the last moment it took bytes, time_limits.h): a socket (its send
+// buffer kept small meanwhile, so that bytes the socket takes are bytes
+// that left for the printer), a serial port (its output queue watched),
+// any other file handle (each returned call of a watched piece counts).
+BoundedWrite SendWithin(SOCKET s, const void *data, std::size_t size, int limitMs);
+BoundedWrite WriteSerialWithin(HANDLE port, const void *data, std::size_t size, int limitMs);
+BoundedWrite WriteFileWithin(HANDLE file, const void *data, std::size_t size, int limitMs);
 
 // One ReadFile on a file handle that waits at most `limitMs`: the bytes
 // read, 0 when the wait ran out, or VELMORA_ERR_NOT_CONNECTED.

@@ -221,6 +221,25 @@ int Transport::Write(int printer, const void *data, std::size_t size) {
     return kDone;
 }
 
+// As Write, logged the same way; a device that stopped reading holds the
+// request for its bound (the clock moves by it): nothing taken gives 0 and
+// leaves the handle as it was, part of it stalls the handle.
+int Transport::WriteRequest(int printer, const void *data, std::size_t size, int boundMs) {
+    if (printer < 0) return kNotConnected;
+    const velmora::transport::RequestRule rule = velmora::transport::RequestRuleOf(printer, boundMs);
+    if (rule.refused) return kNotConnected;
+    Device *d = Find(printer);
+    if (d == nullptr || d->queue || d->takesOnly < 0 || static_cast<std::size_t>(d->takesOnly) >= size)
+        return Write(printer, data, size);
+    calls_.push_back("write " + std::to_string(printer) + " " + std::to_string(size));
+    const auto *bytes = static_cast<const std::uint8_t *>(data);
+    const std::size_t taken = static_cast<std::size_t>(d->takesOnly);
+    d->takesOnly = 0;
+    if (taken > 0) d->writes.emplace_back(bytes, bytes + taken);
+    now_ += rule.boundMs;
+    return velmora::transport::RequestResult(printer, {velmora::transport::BoundedEnd::TimedOut, taken});
+}
+
 int Transport::Read(int printer, void *buffer, std::size_t size, int timeoutMs) {
     if (printer < 0) return kNotConnected;
     const velmora::transport::ReadRule rule = velmora::transport::ReadRuleOf(printer, timeoutMs);
@@ -328,6 +347,10 @@ int SetTimeLimits(int printer, int writeMs, int readMs) {
 int Write(int printer, const void *data, std::size_t size) {
     Inside inside;
     return Recorder().Write(printer, data, size);
+}
+int WriteRequest(int printer, const void *data, std::size_t size, int boundMs) {
+    Inside inside;
+    return Recorder().WriteRequest(printer, data, size, boundMs);
 }
 int Read(int printer, void *buffer, std::size_t size, int timeoutMs) {
     Inside inside;

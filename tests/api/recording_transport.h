@@ -28,7 +28,8 @@ struct Device {
     bool failWrites = false;
     long long acceptOnly = -1;  // >= 0: the next write delivers this many bytes, then fails
     long long takesOnly = -1;   // >= 0: the device takes this many more bytes, then stops
-                                // reading: a write waits for it (its write limit, or for ever)
+                                // reading: a write waits for it (its write limit, or for ever),
+                                // a status request its bound
     bool failReads = false;
     struct Reply {
         Bytes bytes;
@@ -119,6 +120,7 @@ public:
     int EndJob(int printer);
     int SetTimeLimits(int printer, int writeMs, int readMs);
     int Write(int printer, const void *data, std::size_t size);
+    int WriteRequest(int printer, const void *data, std::size_t size, int boundMs);
     int Read(int printer, void *buffer, std::size_t size, int timeoutMs);
     void DiscardInput(int printer);
     int Close(int printer);

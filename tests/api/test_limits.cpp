@@ -171,3 +171,32 @@ TEST(TimeLimits, LateAnswerWithinLongReadLimitIsTaken) {
         EXPECT_EQ(uniRead(h, nullptr, 0), 1);  // nothing asked for: nothing missed
     }
 }
+
+// A printer whose buffer is full (it takes nothing more): each status call
+// waits its bound for the printer to take the request, with or without
+// limits, reports no answer, reads nothing and leaves the handle usable;
+// the read limit bounds the request in place of the call's own second.
+// A printer that takes only part of the request stalls the handle.
+TEST(TimeLimits, StatusRequestToFullBufferIsBoundedAndDoesNotStall) {
+    for (const cases::SilentRead &read : cases::kSilentReads) {
+        if (read.fullBufferBoundMs == cases::kNoBound) continue;
+        SCOPED_TRACE(read.what);
+        for (int readLimit : {0, cases::kShortReadLimitMs}) {
+            recording::Recording r;
+            const int h = r->AddDevice();
+            ASSERT_EQ(uniSetTimeLimits(h, cases::kWriteLimitMs, readLimit), 1);
+            r->At(h).takesOnly = 0;
+            EXPECT_EQ(read.call(h), read.silentResult) << readLimit;
+            EXPECT_EQ(r->Now(), readLimit > 0 ? readLimit : read.fullBufferBoundMs) << readLimit;
+            EXPECT_TRUE(r->Writes(h).empty());
+            EXPECT_FALSE(velmora::transport::StateOf(h).stalled);
+            EXPECT_EQ(r->EndlessWaits(), 0);
+            for (const std::string &call : r->Calls()) EXPECT_NE(call.rfind("read ", 0), 0u) << call;
+        }
+        recording::Recording r;
+        const int h = r->AddDevice();
+        r->At(h).takesOnly = 1;
+        read.call(h);
+        EXPECT_TRUE(velmora::transport::StateOf(h).stalled);
+    }
+}

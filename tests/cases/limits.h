@@ -45,6 +45,11 @@ struct SilentRead {
     int silentResult;
     int ownBoundMs;     // waited before the read, plus the read's own bound
     int stalledResult;  // what it gives on a handle a limited write left stalled
+    // On a handle without limits whose printer stopped reading (its output
+    // buffer full): the longest the call may wait for the printer to take
+    // its request, after which it gives silentResult (kNoBound: a plain
+    // read, which sends nothing).
+    int fullBufferBoundMs;
 };
 
 inline int ReadOneByte(int printer) {
@@ -67,10 +72,10 @@ inline int AskLabelStatus(int printer) {
 }
 
 inline constexpr SilentRead kSilentReads[] = {
-    {"uniRead", ReadOneByte, 0, kNoBound, 0},
-    {"ReadPrintState", AskPrintState, 0, 200 + 1000, 0},
-    {"uniReadRealTimeStatus", AskRealTimeStatus, 0, 1000, VELMORA_ERR_NOT_CONNECTED},
-    {"TSPL_ReadStatus", AskLabelStatus, 0, 1000, VELMORA_ERR_NOT_CONNECTED},
+    {"uniRead", ReadOneByte, 0, kNoBound, 0, kNoBound},
+    {"ReadPrintState", AskPrintState, 0, 200 + 1000, 0, 1000},
+    {"uniReadRealTimeStatus", AskRealTimeStatus, 0, 1000, VELMORA_ERR_NOT_CONNECTED, 1000},
+    {"TSPL_ReadStatus", AskLabelStatus, 0, 1000, VELMORA_ERR_NOT_CONNECTED, 1000},
 };
 
 // Read limits shorter and longer than the status calls' own bound.
@@ -86,5 +91,36 @@ inline constexpr int kWriteLimitMs = 300;
 inline constexpr int kStallingBlock = 32 << 20;
 // How much longer than its limit any call may take before it counts as hung.
 inline constexpr int kHangMarginMs = 5000;
+
+// A write limit counts from the last moment the printer took a byte, across
+// every piece and system call of the write: to a printer that stopped
+// reading, a limited write of kStallingBlock fails no sooner than its limit
+// and no later than the limit plus kStallSlackMs after it began (the
+// buffers on the way fill within a few milliseconds first).
+// A busy machine can delay any one run (a 32-bit build runs emulated on
+// some): each limit gets up to kStallAttempts runs, every one failing no
+// sooner than the limit and the fastest within the slack; a write that
+// waits twice its limit, or any systematic overshoot, fails them all.
+inline constexpr int kStallLimitsMs[] = {200, 500, 1000};
+inline constexpr int kStallSlackMs = 150;
+inline constexpr int kStallAttempts = 3;
+
+// A printer that takes bytes slowly but steadily is never taken for one
+// that stopped: it reads kSteadyPiece bytes every kSteadyPauseMs, and a
+// write of kSteadyBlock under a kSteadyLimitMs limit completes.  The block
+// outgrows the buffers on the way by many of its pauses, so the write lasts
+// them (at this pace 16 MiB would take minutes).  The printer is a network
+// printer as one is: a small receive window (kPrinterWindow) and Ethernet's
+// segment size, so its window opens as it reads.
+inline constexpr int kSteadyPiece = 64 * 1024;
+inline constexpr int kSteadyPauseMs = 900;
+inline constexpr int kSteadyLimitMs = 2000;
+inline constexpr int kSteadyBlock = 1 << 20;
+inline constexpr int kPrinterWindow = 16 * 1024;
+inline constexpr int kPrinterSegment = 1460;
+
+// A status call on a printer whose output buffer is full returns within
+// its fullBufferBoundMs plus this much.
+inline constexpr int kStatusSlackMs = 300;
 
 }  // namespace cases

@@ -8,6 +8,7 @@
 #include <ftw.h>
 #include <grp.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -16,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace testutil {
@@ -99,6 +102,36 @@ inline std::string ReadFor(int fd, std::size_t want, int boundMs) {
         got.append(buffer, static_cast<std::size_t>(n));
     } while (got.size() < want);
     return got;
+}
+
+// Writes to the descriptor until it takes no more (a printer that stopped
+// reading, its buffers full): at most 64 MiB and 10 s.  Its own mode is put
+// back after.  False when it never filled.
+inline bool FillOutput(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return false;
+    static const std::string piece(1 << 16, 'v');
+    bool full = false, settled = false;
+    const long long deadline = NowMs() + 10000;
+    for (long long total = 0; total < (64LL << 20) && NowMs() < deadline;) {
+        const ssize_t n = send(fd, piece.data(), piece.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        const ssize_t m = n < 0 && errno == ENOTSOCK ? write(fd, piece.data(), piece.size()) : n;
+        if (m > 0) {
+            total += m;
+            settled = false;
+            continue;
+        }
+        if (m < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
+        if (settled) {  // still full after a pause: nothing is on its way
+            full = true;
+            break;
+        }
+        pollfd p = {fd, POLLOUT, 0};
+        poll(&p, 1, 200);
+        settled = true;
+    }
+    fcntl(fd, F_SETFL, flags);
+    return full;
 }
 
 // A pseudo-terminal pair: the test holds the master side; the slave's path
@@ -259,9 +292,12 @@ inline std::string LoopbackServer(std::uint16_t port) { return "127.0.0.1:" + st
 class Listener {
 public:
     // `receiveBuffer`: the accepted connections' receive buffer (0: the
-    // system's), set before any connection so the window fits it.
-    explicit Listener(int backlog = 8, int receiveBuffer = 0) {
+    // system's), set before any connection so the window fits it;
+    // `segment`: the largest segment they take (0: the loopback's, 64 KiB;
+    // a printer on Ethernet takes 1460).
+    explicit Listener(int backlog = 8, int receiveBuffer = 0, int segment = 0) {
         fd_ = BindLoopback(port_, receiveBuffer);
+        if (fd_ >= 0 && segment > 0) setsockopt(fd_, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
         if (fd_ >= 0 && listen(fd_, backlog) != 0) Stop();
     }
     ~Listener() { Stop(); }
@@ -308,6 +344,58 @@ public:
 private:
     int fd_ = -1;
     std::string server_;
+};
+
+// A print server on loopback that takes every connection, reads what the
+// client sends, and answers one byte a second (a valid start of an
+// answer, never its end) until the client gives up or the object goes.
+// It becomes this process's print server.
+class DribblingPrintServer {
+public:
+    DribblingPrintServer() {
+        if (!listener_.ok()) return;
+        UsePrintServer(LoopbackServer(listener_.port()));
+        accepting_ = std::thread([this] {
+            while (!stop_) {
+                const int peer = listener_.Accept(200);
+                if (peer >= 0) serving_.emplace_back([this, peer] { Dribble(peer); });
+            }
+        });
+    }
+    ~DribblingPrintServer() {
+        stop_ = true;
+        if (accepting_.joinable()) accepting_.join();
+        for (std::thread &t : serving_) t.join();
+    }
+    DribblingPrintServer(const DribblingPrintServer &) = delete;
+    DribblingPrintServer &operator=(const DribblingPrintServer &) = delete;
+    bool ok() const { return listener_.ok(); }
+
+private:
+    void Dribble(int peer) {
+        static const char kAnswer[] =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: 100000\r\nX-Slow: "
+            "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+        for (std::size_t sent = 0; !stop_ && sent + 1 < sizeof kAnswer;) {
+            const long long next = NowMs() + 1000;
+            while (!stop_ && NowMs() < next) {  // what the client sends meanwhile is read and dropped
+                pollfd p = {peer, POLLIN, 0};
+                if (poll(&p, 1, 100) <= 0) continue;
+                char buffer[4096];
+                if (read(peer, buffer, sizeof buffer) <= 0) {
+                    close(peer);
+                    return;
+                }
+            }
+            if (send(peer, kAnswer + sent, 1, MSG_NOSIGNAL) != 1) break;
+            ++sent;
+        }
+        close(peer);
+    }
+    Listener listener_{8};
+    std::atomic<bool> stop_{false};
+    std::thread accepting_;
+    std::vector<std::thread> serving_;  // only the accepting thread adds to it
 };
 
 // The number of open descriptors of this process.

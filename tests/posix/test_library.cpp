@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <termios.h>
 
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -191,4 +192,35 @@ TEST(Library, NetworkPrinterGetsEveryByteAndAResetPeerRaisesNoSignal) {
     listener.Stop();
     // Nothing listens there now.
     EXPECT_EQ(uniConnectNetPortByIp("127.0.0.1", port, 0), VELMORA_ERR_NOT_CONNECTED);
+}
+
+// A print server that answers one byte a second: the printer list and the
+// queue open each end within the print server's bounds (5 s to connect, on
+// loopback at once; 10 s for the request), the list without queues and the
+// open with -1.
+TEST(Library, DribblingPrintServerHoldsNoQueueCallPastItsDeadline) {
+    constexpr long long kBoundMs = 10000 + 1000;  // the request's bound and a slack
+    testutil::DribblingPrintServer server;
+    ASSERT_TRUE(server.ok());
+    long long listTook = 0, openTook = 0;
+    int listed = 0, opened = 0;
+    std::string list(1 << 16, '\0');
+    std::thread listing([&] {
+        const long long start = testutil::NowMs();
+        listed = uniListPrinters(&list[0], static_cast<int>(list.size()));
+        listTook = testutil::NowMs() - start;
+    });
+    std::thread opening([&] {
+        const long long start = testutil::NowMs();
+        opened = uniOpenPrinterQueue("Kitchen");
+        openTook = testutil::NowMs() - start;
+    });
+    listing.join();
+    opening.join();
+    std::printf("dribbling print server: uniListPrinters %lld ms, uniOpenPrinterQueue %lld ms\n", listTook, openTook);
+    EXPECT_GT(listed, 0);  // the list's size: the ports, no queue
+    EXPECT_EQ(list.find("Kitchen"), std::string::npos);
+    EXPECT_EQ(opened, VELMORA_ERR_NOT_CONNECTED);
+    EXPECT_LT(listTook, kBoundMs);
+    EXPECT_LT(openTook, kBoundMs);
 }

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -80,8 +84,13 @@ private:
 
 class NetPrinter : public Printer {
 public:
-    NetPrinter() {
-        testutil::Listener listener(1);
+    // `likeAPrinter`: the window and segment size of a network printer (a
+    // small receive buffer, Ethernet's segments), whose window opens as it
+    // reads; the loopback's own 64 KiB segments and large buffers open it
+    // only every few reads of a slow reader.
+    explicit NetPrinter(bool likeAPrinter = false) {
+        testutil::Listener listener(1, likeAPrinter ? cases::kPrinterWindow : 0,
+                                    likeAPrinter ? cases::kPrinterSegment : 0);
         if (!listener.ok()) return;
         uniInitNetSev();
         handle = uniConnectNetPortByIp("127.0.0.1", listener.port(), 0);
@@ -184,6 +193,95 @@ TEST(TimeLimits, SilentPrinterReadsReturnWithinTheReadLimit) {
         EXPECT_EQ(ReadPrintState(printer->handle, &status), 1);
         answer.join();
         EXPECT_EQ(status, 0x12);
+    }
+}
+
+// A printer that stopped reading: for each limit of the shared table the
+// write fails within the limit plus the slack, never before the limit.
+TEST(TimeLimits, StoppedPrinterFailsWithinTheLimitPlusSlack) {
+    Block();  // made before the clock starts
+    const Kind kinds[] = {kKinds[0], kKinds[1], kKinds[2], {"network printer", [] {
+                                                                return std::unique_ptr<Printer>(new NetPrinter(true));
+                                                            }}};
+    for (const Kind &kind : kinds) {
+        for (int limit : cases::kStallLimitsMs) {
+            SCOPED_TRACE(std::string(kind.what) + " limit " + std::to_string(limit));
+            long long fastest = LLONG_MAX;
+            for (int attempt = 0; attempt < cases::kStallAttempts && fastest > limit + cases::kStallSlackMs;
+                 ++attempt) {
+                std::unique_ptr<Printer> printer = kind.make();
+                ASSERT_GE(printer->handle, 0);
+                ASSERT_EQ(uniSetTimeLimits(printer->handle, limit, 0), 1);
+                const long long start = NowMs();
+                EXPECT_EQ(uniWrite(printer->handle, Block().data(), cases::kStallingBlock), VELMORA_ERR_NOT_CONNECTED);
+                const long long took = NowMs() - start;
+                std::printf("stalled write, %s, limit %d ms: failed after %lld ms\n", kind.what, limit, took);
+                EXPECT_GE(took, limit);
+                fastest = std::min(fastest, took);
+            }
+            EXPECT_LE(fastest, limit + cases::kStallSlackMs);
+        }
+    }
+}
+
+// A printer that takes kSteadyPiece bytes every kSteadyPauseMs: a write of
+// kSteadyBlock under kSteadyLimitMs completes, and every byte arrives.
+// (A network printer.)
+TEST(TimeLimits, SlowButSteadyPrinterIsNeverTakenForStopped) {
+    for (const Kind &kind : {Kind{"network printer", [] { return std::unique_ptr<Printer>(new NetPrinter(true)); }}}) {
+        SCOPED_TRACE(kind.what);
+        std::unique_ptr<Printer> printer = kind.make();
+        ASSERT_GE(printer->handle, 0);
+        ASSERT_EQ(uniSetTimeLimits(printer->handle, cases::kSteadyLimitMs, 0), 1);
+        std::atomic<bool> written{false};
+        std::size_t taken = 0;
+        std::thread reader([&] {
+            std::vector<char> piece(cases::kSteadyPiece);
+            // Slowly while the write lasts (at most 10 minutes), then the rest at once.
+            for (int i = 0; i < 600000 / cases::kSteadyPauseMs && !written; ++i) {
+                usleep(cases::kSteadyPauseMs * 1000);
+                std::size_t got = 0;
+                while (got < piece.size()) {
+                    pollfd p = {printer->far, POLLIN, 0};
+                    if (poll(&p, 1, 1000) <= 0) break;
+                    const ssize_t n = read(printer->far, piece.data(), piece.size() - got);
+                    if (n <= 0) break;
+                    got += static_cast<std::size_t>(n);
+                }
+                taken += got;
+            }
+            taken += printer->TakeAll(cases::kSteadyBlock - taken);
+        });
+        const long long start = NowMs();
+        EXPECT_EQ(uniWrite(printer->handle, Block().data(), cases::kSteadyBlock), 1);
+        std::printf("steady printer, %s: %d bytes written in %lld ms\n", kind.what, cases::kSteadyBlock,
+                    NowMs() - start);
+        written = true;
+        reader.join();
+        EXPECT_EQ(taken, static_cast<std::size_t>(cases::kSteadyBlock));
+    }
+}
+
+// A printer that stopped reading, its output buffer full, on a handle
+// without limits: each status call gives up on its request within its
+// bound, reports no answer, and leaves the handle usable (a limit can
+// still be set on it; a stalled handle would refuse).  The buffer is
+// filled through the descriptor itself, as earlier writes would have.
+TEST(TimeLimits, StatusCallOnFullBufferReturnsWithinItsBound) {
+    for (const Kind &kind : kKinds) {
+        for (const cases::SilentRead &read : cases::kSilentReads) {
+            if (read.fullBufferBoundMs == cases::kNoBound) continue;
+            SCOPED_TRACE(std::string(kind.what) + " " + read.what);
+            std::unique_ptr<Printer> printer = kind.make();
+            ASSERT_GE(printer->handle, 0);
+            ASSERT_TRUE(testutil::FillOutput(printer->handle));
+            const long long start = NowMs();
+            EXPECT_EQ(read.call(printer->handle), read.silentResult);
+            const long long took = NowMs() - start;
+            std::printf("full buffer, %s, %s: returned after %lld ms\n", kind.what, read.what, took);
+            EXPECT_LE(took, read.fullBufferBoundMs + cases::kStatusSlackMs);
+            EXPECT_EQ(uniSetTimeLimits(printer->handle, 0, 0), 1);
+        }
     }
 }
 
