@@ -10,16 +10,18 @@ included), alternating.  Run by bench/run.sh builds.
 
 Targets: the DLL within 1.25x of libvelmora.so (medians of the calls);
 libvelmora.so's whole process at least 2.5x faster than Pillow's.  Peak
-resident memory of each process is reported.  Exit status 0 when met.
+resident memory of each process is reported (tests/rig/measure.py; the
+whole-process times include /usr/bin/time's own start, alike for both).  Exit status 0 when met.
 """
 import os
 import socket
 import statistics
 import subprocess
 import sys
-import tempfile
 import threading
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "rig"))
+import measure  # noqa: E402
 
 so_exe, dll_exe, wine_run, prefix, data, pillow = sys.argv[1:7]
 ROUNDS, RUNS, WHOLE = 6, 6, 12
@@ -44,15 +46,10 @@ port = sink()
 
 def run(cmd):
     """(stdout, wall seconds, peak KiB) of one process."""
-    with tempfile.TemporaryFile() as out:
-        t0 = time.perf_counter()
-        p = subprocess.Popen(cmd, stdout=out, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
-        _, status, use = os.wait4(p.pid, 0)
-        wall = time.perf_counter() - t0
-        if os.waitstatus_to_exitcode(status) != 0:
-            sys.exit("%s failed" % " ".join(cmd))
-        out.seek(0)
-        return out.read().decode(), wall, use.ru_maxrss
+    out, status, wall, _, peak = measure.run(cmd)
+    if status != 0:
+        sys.exit("%s failed" % " ".join(cmd))
+    return out.decode(), wall, peak
 
 
 ok = True

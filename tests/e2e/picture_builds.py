@@ -12,7 +12,7 @@ is left out and said so.  The programs send to a loopback TCP peer of this
 script, which keeps each connection's length and SHA-256.
 
 Hostile files: one process per file, whose CPU time and peak resident
-memory (wait4) are compared with the same program printing a tiny picture:
+memory (tests/rig/measure.py) are compared with the same program printing a tiny picture:
 the file may add at most 2 s of CPU (20 s for a 32-bit program under
 user-mode emulation) and 200 MB.
 """
@@ -23,12 +23,14 @@ import os
 import socket
 import subprocess
 import sys
-import tempfile
 import threading
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "data"))
 import make_hostile  # noqa: E402
+
+sys.path.insert(0, os.path.join(HERE, "..", "rig"))
+import measure  # noqa: E402
 
 work, native, win32, win64, wine_run, prefix, fixtures = sys.argv[1:8]
 os.makedirs(work, exist_ok=True)
@@ -98,22 +100,26 @@ for arch, exe in (("win64", win64), ("win32", win32)):
         print("win32: this machine cannot run 32-bit Windows programs, left out")
         continue
     builds.append((arch, [wine_run, prefix, arch, exe]))
-emulated = subprocess.run(["/usr/lib/wine/wine", "--version"], capture_output=True).returncode != 0 and \
-    os.path.exists("/proc/sys/fs/binfmt_misc/qemu-i386")
+
+def emulated():
+    """Whether 32-bit programs run under the user-mode emulator (./kit)."""
+    try:
+        with open("/proc/sys/fs/binfmt_misc/qemu-i386") as f:
+            return f.readline().strip() == "enabled"
+    except OSError:
+        return False
+
+
 
 
 def run(cmd, job, files):
-    """Runs the program on files; returns (codes, rusage)."""
+    """Runs the program on files; returns (codes, CPU s, peak KiB)."""
     args = cmd + ["127.0.0.1", str(peer.port)] + [str(v) for v in job] + files
-    with tempfile.TemporaryFile() as out:
-        p = subprocess.Popen(args, stdout=out, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
-        _, status, usage = os.wait4(p.pid, 0)
-        p.returncode = os.waitstatus_to_exitcode(status)
-        out.seek(0)
-        codes = [int(v) for v in out.read().split()]
-    if p.returncode != 0 or len(codes) != len(files):
-        sys.exit("%s ended with %d after %d of %d files" % (" ".join(args[:4]), p.returncode, len(codes), len(files)))
-    return codes, usage
+    out, status, _, cpu, peak = measure.run(args)
+    codes = [int(v) for v in out.split()]
+    if status != 0 or len(codes) != len(files):
+        sys.exit("%s ended with %d after %d of %d files" % (" ".join(args[:4]), status, len(codes), len(files)))
+    return codes, cpu, peak
 
 
 failures = []
@@ -122,7 +128,7 @@ results = {}
 for name, cmd in builds:
     mine = {}
     for job in JOBS:
-        codes, _ = run(cmd, job, pictures)
+        codes, _, _ = run(cmd, job, pictures)
         got = peer.take(len(pictures))
         for f, code, sent in zip(pictures, codes, got):
             mine["%s %s" % (os.path.basename(f), job)] = [code] + list(sent)
@@ -139,19 +145,18 @@ for name, mine in results.items():
 table = {}
 small = os.path.join(fixtures, "png_grey1.png")
 for name, cmd in builds:
-    cpu_limit = CPU_LIMIT * (10 if name == "win32" and emulated else 1)
-    _, base = run(cmd, HOSTILE_JOB, [small])
+    cpu_limit = CPU_LIMIT * (10 if name == "win32" and emulated() else 1)
+    _, base_cpu, base_peak = run(cmd, HOSTILE_JOB, [small])
     peer.take(1)
-    base_cpu = base.ru_utime + base.ru_stime
     for f, want in HOSTILE + [("pixel", -7)]:
         job = (46336, 0, 0) if f == "pixel" else HOSTILE_JOB
         path = f if f == "pixel" else os.path.join(hostile_dir, f)
-        codes, use = run(cmd, job, [path])
+        codes, cpu_all, peak = run(cmd, job, [path])
         sent = peer.take(1)
-        cpu = use.ru_utime + use.ru_stime - base_cpu
-        rss = use.ru_maxrss - base.ru_maxrss
-        table.setdefault(f, {})[name] = {"code": codes[0], "cpu_s": round(use.ru_utime + use.ru_stime, 3),
-                                         "cpu_extra_s": round(cpu, 3), "peak_mb": use.ru_maxrss // 1024,
+        cpu = cpu_all - base_cpu
+        rss = peak - base_peak
+        table.setdefault(f, {})[name] = {"code": codes[0], "cpu_s": round(cpu_all, 3),
+                                         "cpu_extra_s": round(cpu, 3), "peak_mb": peak // 1024,
                                          "peak_extra_mb": rss // 1024, "sent": sent[0][0]}
         if codes[0] != want:
             failures.append("%s: %s gives %d, expected %d" % (name, f, codes[0], want))
