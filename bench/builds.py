@@ -9,7 +9,8 @@ included), alternating.  Run by bench/run.sh builds.
   builds.py SO_EXE DLL_EXE WINE_RUN PREFIX DATA_DIR PILLOW_SCRIPT
 
 Targets: the DLL within 1.25x of libvelmora.so (medians of the calls);
-libvelmora.so's whole process at least 2.5x faster than Pillow's.  Peak
+libvelmora.so's whole process at least 2.5x faster than Pillow's (CPU
+time, user + system, start-up included; the wall time is printed too).  Peak
 resident memory of each process is reported (tests/rig/measure.py; the
 whole-process times include /usr/bin/time's own start, alike for both).  Exit status 0 when met.
 """
@@ -45,11 +46,11 @@ port = sink()
 
 
 def run(cmd):
-    """(stdout, wall seconds, peak KiB) of one process."""
-    out, status, wall, _, peak = measure.run(cmd)
+    """(stdout, wall seconds, peak KiB, CPU seconds) of one process."""
+    out, status, wall, cpu, peak = measure.run(cmd)
     if status != 0:
         sys.exit("%s failed" % " ".join(cmd))
-    return out.decode(), wall, peak
+    return out.decode(), wall, peak, cpu
 
 
 ok = True
@@ -62,7 +63,7 @@ for name in ("photo_4000x3000.jpg", "photo_4000x3000.png"):
     peaks = {"so": 0, "dll": 0}
     for _ in range(ROUNDS):
         for side, cmd in (("so", [so_exe]), ("dll", [wine_run, prefix, "win64", dll_exe])):
-            out, _, peak = run(cmd + ["127.0.0.1", str(port), path, "576", str(RUNS)])
+            out, _, peak, _ = run(cmd + ["127.0.0.1", str(port), path, "576", str(RUNS)])
             times[side] += [float(v) for v in out.split()[1:]]
             peaks[side] = max(peaks[side], peak)
     so, dll = statistics.median(times["so"]), statistics.median(times["dll"])
@@ -71,21 +72,26 @@ for name in ("photo_4000x3000.jpg", "photo_4000x3000.png"):
         name, min(times["so"]), so, min(times["dll"]), dll, ratio, peaks["so"] // 1024, peaks["dll"] // 1024))
     ok &= ratio <= 1.25
 
-print("\nWhole processes: one picture at 576 dots (ms, best / median of %d each, alternating)" % WHOLE)
+print("\nWhole processes: one picture at 576 dots, start-up included (ms, best / median of %d each, alternating;"
+      " wall time and CPU time, user + system)" % WHOLE)
 variant = "draft L, grey, box"
 for name in ("photo_4000x3000.jpg", "photo_4000x3000.png"):
     path = os.path.join(data, name)
-    ours, theirs, pk = [], [], [0, 0]
+    ours, theirs, pk = {"wall": [], "cpu": []}, {"wall": [], "cpu": []}, [0, 0]
     for _ in range(WHOLE):
-        _, wall, peak = run([so_exe, "127.0.0.1", str(port), path, "576", "1"])
-        ours.append(wall * 1000)
-        pk[0] = max(pk[0], peak)
-        _, wall, peak = run(["/usr/bin/python3", pillow, "once", variant, path, "576"])
-        theirs.append(wall * 1000)
-        pk[1] = max(pk[1], peak)
-    ratio = statistics.median(theirs) / statistics.median(ours)
-    print("  %-20s libvelmora.so %6.1f / %6.1f (peak %d MB)   Pillow %6.1f / %6.1f (peak %d MB)   %.2fx faster" % (
-        name, min(ours), statistics.median(ours), pk[0] // 1024, min(theirs), statistics.median(theirs),
-        pk[1] // 1024, ratio))
-    ok &= ratio >= 2.5
+        for side, cmd, i in ((ours, [so_exe, "127.0.0.1", str(port), path, "576", "1"], 0),
+                             (theirs, ["/usr/bin/python3", pillow, "once", variant, path, "576"], 1)):
+            _, wall, peak, cpu = run(cmd)
+            side["wall"].append(wall * 1000)
+            side["cpu"].append(cpu * 1000)
+            pk[i] = max(pk[i], peak)
+    ratios = {k: statistics.median(theirs[k]) / statistics.median(ours[k]) for k in ("wall", "cpu")}
+    for k in ("wall", "cpu"):
+        print("  %-20s %-4s libvelmora.so %6.1f / %6.1f   Pillow %6.1f / %6.1f   %.2fx faster" % (
+            name, k, min(ours[k]), statistics.median(ours[k]), min(theirs[k]), statistics.median(theirs[k]),
+            ratios[k]))
+    print("  %-20s peak libvelmora.so %d MB, Pillow %d MB" % (name, pk[0] // 1024, pk[1] // 1024))
+    # CPU time: on a shared machine the wall time of a short process is
+    # mostly the scheduler's.
+    ok &= ratios["cpu"] >= 2.5
 sys.exit(0 if ok else 1)
