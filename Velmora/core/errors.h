@@ -1,4 +1,4 @@
-// Error codes, their message texts (GBK, code page 936), and the one
+// Error codes, their message texts (GBK, code page 936, and English), and the one
 // convention for results inside the library.
 //
 // The codes are those of the public header (VELMORA_ERR_* in velmora.h);
@@ -28,6 +28,8 @@ enum Error : int {
     kSixteenColour = VELMORA_ERR_16_COLOUR,
     kNoMemory = VELMORA_ERR_NO_MEMORY,
     kAccessDenied = VELMORA_ERR_ACCESS_DENIED,
+    kUnsupported = VELMORA_ERR_UNSUPPORTED,
+    kMarkup = VELMORA_ERR_MARKUP,
 };
 
 // Success: the work was done (also what a successful write returns).
@@ -35,8 +37,14 @@ constexpr int kDone = 1;
 // Success with nothing to send.
 constexpr int kNothingToSend = 0;
 
-// The GBK message of an error code, or nullptr for any other value.
+// The GBK message of an error code (GetError), or nullptr for any other
+// value and for the codes that have no GBK text.
 const char *ErrorMessage(int code);
+
+// The English message of an error code (uniErrorMessage), or
+// kUnknownErrorText for any other value; never nullptr.
+const char *EnglishErrorMessage(int code);
+inline constexpr const char *kUnknownErrorText = "unknown error code";
 
 // Size of the block GetError hands out: 256 pointer-sized elements.
 constexpr std::size_t kErrorBlockSize = 256 * sizeof(void *);

@@ -62,6 +62,11 @@ int ReadPictureHeader(bmp::Source &src, PictureHeader *header);
 int DecodeFile(const char *path, const DecodeOptions &options, RowSink &sink);
 int DecodeMemory(const void *data, std::size_t size, const DecodeOptions &options, RowSink &sink);
 
+// The width the decoder may aim at (a decoder that can shrink a picture as
+// it decodes stops at or above it): the job's width, or the width a
+// picture at its own width is fitted to.
+inline int TargetWidth(const Job &job) { return job.width != 0 ? job.width : job.fitWidth; }
+
 // A picture file straight into commands: what the exports call.  With a
 // writer the commands are streamed to it as they are made (picture.h).
 inline Output FromFile(const char *path, const Job &job, ByteWriter *writer = nullptr) {
@@ -73,7 +78,7 @@ inline Output FromFile(const char *path, const Job &job, ByteWriter *writer = nu
     }
     Composer c(job, writer);
     DecodeOptions opt;
-    opt.targetWidth = job.width;
+    opt.targetWidth = TargetWidth(job);
     if ((o.result = DecodeFile(path, opt, c)) != 1) {
         c.Abandon(o.result);
         return o;
@@ -90,7 +95,7 @@ inline Output FromMemory(const void *data, std::size_t size, const Job &job, Byt
     }
     Composer c(job, writer);
     DecodeOptions opt;
-    opt.targetWidth = job.width;
+    opt.targetWidth = TargetWidth(job);
     if ((o.result = DecodeMemory(data, size, opt, c)) != 1) {
         c.Abandon(o.result);
         return o;

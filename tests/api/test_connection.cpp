@@ -334,3 +334,5 @@ TEST(GetErrorText, GbkOfEveryMessage) {
 }
 
 TEST(GetErrorText, MessagesInFreshZeroFilledBlocks) { cases::ExpectFreshZeroFilledErrorBlocks(); }
+
+TEST(ErrorMessageAndVersion, EnglishStaticTextsAndTheHeadersVersion) { cases::ExpectEnglishMessagesAndVersion(); }

@@ -29,11 +29,38 @@ inline constexpr ErrorText kErrorTexts[] = {
      "\xc9\xab\xce\xbb\xcd\xbc"},
     {VELMORA_ERR_NO_MEMORY, "分配内存失败", "\xb7\xd6\xc5\xe4\xc4\xda\xb4\xe6\xca\xa7\xb0\xdc"},
     {VELMORA_ERR_ACCESS_DENIED, "无权访问设备", "\xce\xde\xc8\xa8\xb7\xc3\xce\xca\xc9\xe8\xb1\xb8"},
+    {VELMORA_ERR_UNSUPPORTED, "此命令集不支持", "\xb4\xcb\xc3\xfc\xc1\xee\xbc\xaf\xb2\xbb\xd6\xa7\xb3\xd6"},
     {0, nullptr, ""},
     {1, nullptr, ""},
-    {-9, nullptr, ""},
+    {-100, nullptr, ""},
     {INT_MIN, nullptr, ""},
     {INT_MAX, nullptr, ""},
+};
+
+// uniErrorMessage: the English text of every code, one row a line (the
+// bindings' tests read this table too).  Any other value gives the fixed
+// text of the last rows.
+struct EnglishText {
+    int code;
+    const char *text;
+};
+
+inline constexpr EnglishText kEnglishTexts[] = {
+    {VELMORA_ERR_NOT_CONNECTED, "printer not connected: no device found or opened, or the write failed"},
+    {VELMORA_ERR_SERIAL_SETUP, "the serial port refused its line settings"},
+    {VELMORA_ERR_NO_FILE, "the file cannot be opened"},
+    {VELMORA_ERR_ARGUMENT, "bad argument or value out of range"},
+    {VELMORA_ERR_NOT_BITMAP, "not a picture this library reads, or a damaged one"},
+    {VELMORA_ERR_16_COLOUR, "16-colour bitmaps are not supported"},
+    {VELMORA_ERR_NO_MEMORY, "out of memory, or a picture beyond the library's limits"},
+    {VELMORA_ERR_ACCESS_DENIED, "no permission to open the device"},
+    {VELMORA_ERR_UNSUPPORTED, "not supported by this command set"},
+    {VELMORA_ERR_MARKUP, "error in the document markup"},
+    {0, "unknown error code"},
+    {1, "unknown error code"},
+    {-11, "unknown error code"},
+    {INT_MIN, "unknown error code"},
+    {INT_MAX, "unknown error code"},
 };
 
 // The block GetError hands out: 256 pointer-sized elements.

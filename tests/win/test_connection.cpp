@@ -314,3 +314,5 @@ TEST(Net, PortAbove65535UsesLow16Bits) {
 }
 
 TEST(GetErrorText, GbkMessagesInFreshZeroFilledBlocks) { cases::ExpectFreshZeroFilledErrorBlocks(); }
+
+TEST(ErrorMessageAndVersion, EnglishStaticTextsAndTheHeadersVersion) { cases::ExpectEnglishMessagesAndVersion(); }
