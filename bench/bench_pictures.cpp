@@ -16,8 +16,8 @@
 // Times are the best and the median of repeated runs; the library's runs
 // alternate with Pillow's (a Pillow process serving one run per request),
 // so that both see the same load on the machine.  Exit status 0 when the
-// targets are met: the tone step 3x Pillow's, each picture faster than
-// Pillow's fastest way.
+// targets are met: the tone step 3x Pillow's, the JPEG 1.1x and the PNG
+// 1.4x Pillow's fastest way (best and median alike).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -276,11 +276,13 @@ int main(int argc, char **argv) {
         std::printf("  %-5s %19s %19s %19s %27s %7.2fx %7.1f MiB %6.1f MiB\n",
                     std::strstr(name, ".png") ? "PNG" : "JPEG", libText, decText, pilText,
                     ("(" + fastest + ")").c_str(), pb / lib.best, libPeak / 1024.0, pilPeak / 1024.0);
-        if (!(lib.best < pb && lib.median < pm)) ok = false;
+        // JPEG 1.1x Pillow's fastest way, PNG 1.4x (best and median).
+        const double target = std::strstr(name, ".png") ? 1.4 : 1.1;
+        if (!(pb / lib.best >= target && pm / lib.median >= target)) ok = false;
     }
     std::printf(
         "\nPeak+: growth of a fresh process's peak resident memory during one run.\n"
-        "Targets: Floyd-Steinberg 3x Pillow's, each picture faster than Pillow's fastest way: %s\n",
+        "Targets: Floyd-Steinberg 3x Pillow's, the JPEG 1.1x and the PNG 1.4x Pillow's fastest way: %s\n",
         ok ? "met" : "NOT met");
     return ok ? 0 : 1;
 }

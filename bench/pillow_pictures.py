@@ -7,6 +7,8 @@ picture benchmark.  Usage:
     pillow_pictures.py peak VARIANT FILE WIDTH  one run in this process: its peak
     pillow_pictures.py serve fs LEVELS.pgm      one run per line read from stdin,
     pillow_pictures.py serve VARIANT FILE WIDTH its time (ms) printed per run
+    pillow_pictures.py once VARIANT FILE WIDTH  one run, nothing printed: a whole
+                                                process for bench/builds.py
 
 For `picture` each way of doing it is timed and printed as one line:
 "name best_ms median_ms".  The ways: decoding JPEG in draft mode (libjpeg
@@ -102,6 +104,8 @@ def main():
             t0 = time.perf_counter()
             fn()
             print("%.4f" % ((time.perf_counter() - t0) * 1000), flush=True)
+    elif what == "once":
+        variants(int(sys.argv[4]))[sys.argv[2]](sys.argv[3])
     elif what == "peak":
         name, path, width = sys.argv[2], sys.argv[3], int(sys.argv[4])
         fn = variants(width)[name]

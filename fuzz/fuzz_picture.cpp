@@ -1,5 +1,5 @@
 // libFuzzer target: the input is a picture file of any kind (PNG, JPEG,
-// GIF, BMP), decoded from memory by the POSIX decoders and composed into
+// GIF, BMP), decoded from memory by the decoders of every build and composed into
 // commands.  The last input byte picks the job (width, tone, layout, band
 // height).  Checks: decoding is deterministic and ends in 1, -5 or -7;
 // the rows a decoder hands on are as many and as wide as it announced; a

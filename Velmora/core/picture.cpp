@@ -278,7 +278,7 @@ Plan PlanJob(const Job &job, int fullWidth, int fullHeight) {
     const std::uint64_t rowBytes = (w + 7) / 8;
     // Rows beyond what the output could ever hold are refused before the
     // band arithmetic below.
-    if (h > kMaxOutputBytes) {
+    if (h > kMaxOutputBytes || w * h > kMaxOutputDots) {
         p.result = Error::kNoMemory;
         return p;
     }
@@ -334,7 +334,7 @@ Plan PlanJob(const Job &job, int fullWidth, int fullHeight) {
 
 // ---- Composer -----------------------------------------------------------------
 
-Composer::Composer(const Job &job) : job_(job) {}
+Composer::Composer(const Job &job, ByteWriter *writer) : job_(job), writer_(writer) {}
 Composer::~Composer() = default;
 
 int Composer::Begin(const SourceInfo &info) {
@@ -353,7 +353,8 @@ int Composer::Begin(const SourceInfo &info) {
     info_ = in;
 
     const std::size_t w = static_cast<std::size_t>(plan_.width);
-    out_.reset(new (std::nothrow) std::uint8_t[plan_.size ? plan_.size : 1]);
+    capacity_ = writer_ && plan_.size > kStreamPiece ? kStreamPiece : plan_.size;
+    out_.reset(new (std::nothrow) std::uint8_t[capacity_ ? capacity_ : 1]);
     levelRow_.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(in.width)]);
     group_.reset(new (std::nothrow) std::uint8_t[Toner::kGroup * w]);
     monoRows_.reset(new (std::nothrow) std::uint8_t[Toner::kGroup * plan_.rowBytes]);
@@ -396,45 +397,81 @@ void Composer::FlushGroup() {
     toner_->Rows(group_.get(), static_cast<std::ptrdiff_t>(w), static_cast<std::size_t>(groupCount_), monoRows_.get(),
                  static_cast<std::ptrdiff_t>(rb));
     // The rows go out one after another, each band's head before its
-    // first row; the write position is where the previous row ended.
-    std::uint8_t *base = out_.get();
+    // first row.
     for (int k = 0; k < groupCount_; ++k, ++rowsOut_) {
         const std::uint8_t *dots = monoRows_.get() + static_cast<std::size_t>(k) * rb;
         if (job_.layout != Layout::kMono && rowsOut_ % plan_.bandRows == 0) {
             const int rows = plan_.height - rowsOut_ < plan_.bandRows ? plan_.height - rowsOut_ : plan_.bandRows;
-            std::string label;
-            const escpos::Frame raster = escpos::RasterHead(rb, static_cast<std::size_t>(rows));
-            const std::uint8_t *head = raster.data();
-            std::size_t n = raster.size;
             if (job_.layout == Layout::kLabel) {
+                std::string label;
                 try {
                     label = tspl::BitmapHead(job_.x, job_.y + rowsOut_, static_cast<int>(rb), rows, job_.mode);
                 } catch (const std::bad_alloc &) {
                     state_ = Error::kNoMemory;
                     return;
                 }
-                head = reinterpret_cast<const std::uint8_t *>(label.data());
-                n = label.size();
+                if (!Put(reinterpret_cast<const std::uint8_t *>(label.data()), label.size(), false)) return;
+            } else {
+                const escpos::Frame raster = escpos::RasterHead(rb, static_cast<std::size_t>(rows));
+                if (!Put(raster.data(), raster.size, false)) return;
             }
-            if (n > plan_.size - cursor_) {  // cannot happen: the plan counted every head
-                state_ = Error::kNoMemory;
-                return;
-            }
-            std::memcpy(base + cursor_, head, n);
-            cursor_ += n;
+            bandEnd_ = sent_ + cursor_ + static_cast<std::uint64_t>(rows) * rb;
         }
-        if (rb > plan_.size - cursor_) {
-            state_ = Error::kNoMemory;
-            return;
-        }
-        if (job_.layout == Layout::kLabel) {
-            for (std::size_t i = 0; i < rb; ++i) base[cursor_ + i] = static_cast<std::uint8_t>(~dots[i]);
-        } else {
-            std::memcpy(base + cursor_, dots, rb);
-        }
-        cursor_ += rb;
+        if (!Put(dots, rb, job_.layout == Layout::kLabel)) return;
     }
     groupCount_ = 0;
+}
+
+bool Composer::Put(const std::uint8_t *bytes, std::size_t n, bool invert) {
+    // Never more than the plan counted (it counted every head).
+    if (n > plan_.size - sent_ - cursor_) {
+        state_ = Error::kNoMemory;
+        return false;
+    }
+    while (n > 0) {
+        if (cursor_ == capacity_ && !Drain()) return false;
+        const std::size_t k = n < capacity_ - cursor_ ? n : capacity_ - cursor_;
+        std::uint8_t *to = out_.get() + cursor_;
+        if (invert) {
+            for (std::size_t i = 0; i < k; ++i) to[i] = static_cast<std::uint8_t>(~bytes[i]);
+        } else {
+            std::memcpy(to, bytes, k);
+        }
+        cursor_ += k;
+        bytes += k;
+        n -= k;
+    }
+    return true;
+}
+
+bool Composer::Drain() {
+    if (!writer_) {  // cannot happen: unstreamed output holds the whole plan
+        state_ = Error::kNoMemory;
+        return false;
+    }
+    if (cursor_ == 0) return true;
+    if (const int r = writer_->Write(out_.get(), cursor_); r != 1) {
+        state_ = r;
+        return false;
+    }
+    sent_ += cursor_;
+    cursor_ = 0;
+    return true;
+}
+
+int Composer::Abandon(int code) {
+    if (!writer_ || sent_ == 0 || state_ != 1 || job_.layout == Layout::kMono) return code;
+    FlushGroup();
+    // Blank dots: 0 bits in GS v 0, 1 bits in TSPL's complemented rows.
+    const std::uint8_t blank[256] = {};
+    while (state_ == 1 && sent_ + cursor_ < bandEnd_) {
+        const std::uint64_t left = bandEnd_ - sent_ - cursor_;
+        const std::size_t n = left < sizeof blank ? static_cast<std::size_t>(left) : sizeof blank;
+        if (!Put(blank, n, job_.layout == Layout::kLabel)) break;
+    }
+    if (state_ == 1) Drain();
+    state_ = code;
+    return code;
 }
 
 Output Composer::Finish() {
@@ -444,7 +481,7 @@ Output Composer::Finish() {
         return o;
     }
     if (rowsIn_ != info_.height) {
-        o.result = Error::kNotBitmap;
+        o.result = Abandon(Error::kNotBitmap);
         return o;
     }
     FlushGroup();
@@ -452,20 +489,24 @@ Output Composer::Finish() {
         o.result = state_;
         return o;
     }
-    if (rowsOut_ != plan_.height || cursor_ != plan_.size) {
+    if (rowsOut_ != plan_.height || sent_ + cursor_ != plan_.size) {
         o.result = Error::kNotBitmap;
+        return o;
+    }
+    if (writer_ && !Drain()) {
+        o.result = state_;
         return o;
     }
     state_ = Error::kBadArgument;  // handed over once
     o.result = 1;
-    o.bytes = std::move(out_);
+    if (!writer_) o.bytes = std::move(out_);
     o.size = plan_.size;
     o.width = plan_.width;
     o.height = plan_.height;
     return o;
 }
 
-Output FromPixels(const Pixels &px, const Job &job) {
+Output FromPixels(const Pixels &px, const Job &job, ByteWriter *writer) {
     Output o;
     const int bpp = BytesPerPixel(px.format);
     if ((o.result = CheckJob(job)) != 1) return o;
@@ -475,7 +516,14 @@ Output FromPixels(const Pixels &px, const Job &job) {
     const std::uint64_t stride =
         px.stride < 0 ? static_cast<std::uint64_t>(-(px.stride + 1)) + 1 : static_cast<std::uint64_t>(px.stride);
     if (stride < rowUsed) return o;
-    Composer c(job);
+    // The limits of a decoded picture hold for the caller's too.
+    const DecodeLimits limits;
+    if (px.width > limits.maxSide || px.height > limits.maxSide ||
+        static_cast<std::int64_t>(px.width) * px.height > limits.maxPixels) {
+        o.result = Error::kNoMemory;
+        return o;
+    }
+    Composer c(job, writer);
     SourceInfo info;
     info.width = info.fullWidth = px.width;
     info.height = info.fullHeight = px.height;

@@ -114,14 +114,30 @@ struct Job {
     int x = 0, y = 0, mode = 0;  // TSPL placement and mode, sent as given
 };
 
-// Limits of the result, far beyond any printer.
+// Limits of the result, far beyond any printer.  The dots bound what a
+// small picture enlarged may become (one pixel at 46336 dots would be
+// 2^31 dots): an 80 mm receipt of 576 dots stops at 466033 rows, 58 m.
 constexpr int kMaxWidth = 65535 * 8;                               // dots: GS v 0 holds 65535 bytes per row
+constexpr std::uint64_t kMaxOutputDots = std::uint64_t{1} << 28;   // width x height of the printed picture
 constexpr std::uint64_t kMaxOutputBytes = std::uint64_t{1} << 28;  // the commands: 256 MiB
+
+// Where a composer streams its commands (instead of holding them whole):
+// Write gets the bytes in order, in pieces of at most kStreamPiece bytes,
+// and returns 1 to go on or the code that stops the job.  Commands of up to
+// kStreamPiece bytes come in one piece, once the picture has been read to
+// its end.
+class ByteWriter {
+public:
+    virtual ~ByteWriter() = default;
+    virtual int Write(const std::uint8_t *bytes, std::size_t size) = 0;
+};
+constexpr std::size_t kStreamPiece = std::size_t{1} << 20;
 
 // The finished commands (result 1) or the code that refused the job (then
 // without bytes): -4 a job argument or a size the commands cannot carry,
 // -5 not a picture (or one that ends early), -7 a picture or result beyond
-// the limits, or memory that could not be had.
+// the limits, or memory that could not be had.  Streamed to a ByteWriter:
+// no bytes, `size` what was written; or the writer's code.
 struct Output {
     int result = 0;
     std::unique_ptr<std::uint8_t[]> bytes;
@@ -136,7 +152,8 @@ int CheckJob(const Job &job);
 // The sizes a picture of fullWidth x fullHeight gets: 1 and the target
 // width and height, or the code that refuses them (-4 for sizes the
 // commands cannot carry: more than 65535 rows in one GS v 0, a label
-// position past the int range; -7 for a result beyond kMaxOutputBytes).
+// position past the int range; -7 for a result beyond kMaxOutputDots or
+// kMaxOutputBytes).
 struct Plan {
     int result = 0;
     int width = 0, height = 0, bandRows = 0, bands = 0;
@@ -150,10 +167,12 @@ class Toner;
 // The pipeline as a RowSink: Begin plans the job and allocates the output
 // and a few rows of work space (nothing proportional to the picture);
 // Rows converts, scales and tones as the rows come; Finish hands over the
-// commands once every row has come (-5 when rows are missing).
+// commands once every row has come (-5 when rows are missing).  With a
+// ByteWriter the commands go to it as they are made, and Composer holds at
+// most kStreamPiece bytes of them.
 class Composer final : public RowSink {
 public:
-    explicit Composer(const Job &job);
+    explicit Composer(const Job &job, ByteWriter *writer = nullptr);
     ~Composer() override;
     Composer(const Composer &) = delete;
     Composer &operator=(const Composer &) = delete;
@@ -161,17 +180,30 @@ public:
     int Begin(const SourceInfo &info) override;
     int Rows(const std::uint8_t *pixels, std::ptrdiff_t stride, int count) override;
     Output Finish();
+    // The picture stops short (the decoder failed with `code`): when part
+    // of the commands was streamed already, the band under way is finished
+    // with blank rows, so that the printer gets whole commands.  Returns
+    // `code`.
+    int Abandon(int code);
 
 private:
     void EmitRow(const std::uint8_t *levels);
     void FlushGroup();
+    // `n` bytes (complemented when `invert`) to the output; false when the
+    // job stopped (state_).
+    bool Put(const std::uint8_t *bytes, std::size_t n, bool invert);
+    bool Drain();
 
     Job job_;
     SourceInfo info_;
     Plan plan_;
     int state_ = 0;  // 0 before Begin, 1 taking rows, <0 the error that stopped it
     int rowsIn_ = 0, rowsOut_ = 0;
-    std::size_t cursor_ = 0;  // where the next byte of the output goes
+    std::size_t cursor_ = 0;     // where the next byte of the output goes
+    std::size_t capacity_ = 0;   // of out_: the whole output, or a piece when streaming
+    std::uint64_t sent_ = 0;     // bytes handed to writer_
+    std::uint64_t bandEnd_ = 0;  // where the band under way ends in the output
+    ByteWriter *writer_ = nullptr;
     std::unique_ptr<std::uint8_t[]> out_;
     std::unique_ptr<std::uint8_t[]> levelRow_;
     std::unique_ptr<std::uint8_t[]> group_;     // levels of the rows waiting for the tone step
@@ -184,13 +216,14 @@ private:
 // A picture the caller holds: `height` rows of `width` pixels, the top row at
 // `data`, each next row `stride` bytes further (negative for bottom-up
 // buffers).  -4 for a null buffer, a size under 1, an unknown format or a
-// stride shorter than a row.
+// stride shorter than a row; -7 for a picture beyond the decoders' limits
+// (DecodeLimits: 131072 pixels either way, 2^28 pixels).
 struct Pixels {
     PixelFormat format = PixelFormat::kGrey8;
     int width = 0, height = 0;
     std::ptrdiff_t stride = 0;
     const void *data = nullptr;
 };
-Output FromPixels(const Pixels &pixels, const Job &job);
+Output FromPixels(const Pixels &pixels, const Job &job, ByteWriter *writer = nullptr);
 
 }  // namespace velmora::picture

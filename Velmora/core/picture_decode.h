@@ -1,8 +1,7 @@
 // Picture files (PNG, JPEG, GIF, BMP) decoded into rows for a RowSink.  One
-// interface, implemented once per platform: Velmora/posix/picture_decode.cpp
-// (libpng, libjpeg-turbo, giflib) and Velmora/win/picture_decode_wic.cpp
-// (the Windows Imaging Component); BMP files go through the portable reader
-// of picture_bmp.h on both.
+// implementation for every build, Velmora/picture/picture_decode.cpp, over
+// libpng, libjpeg-turbo and giflib (the DLLs link them statically); BMP
+// files go through the portable reader of picture_bmp.h.
 //
 // A decoder reads the picture's size from its header and checks it against
 // the limits before it allocates anything for the picture or decodes a
@@ -43,8 +42,7 @@ enum class FileKind { kUnknown, kPng, kJpeg, kGif, kBmp };
 // there are).
 FileKind Sniff(const std::uint8_t *head, std::size_t size);
 
-// The picture's size from its header alone, without a decoder: for
-// platform decoders that hold or decode a picture before telling its size.
+// The picture's size from its header alone, without a decoder.
 // `held` when its rows come out of order (interlaced PNG and GIF,
 // progressive JPEG, RLE BMP).  1, or -5 for a file that is no picture of a
 // known kind or whose header ends early.
@@ -69,32 +67,39 @@ int DecodeMemory(const void *data, std::size_t size, const DecodeOptions &option
 // picture at its own width is fitted to.
 inline int TargetWidth(const Job &job) { return job.width != 0 ? job.width : job.fitWidth; }
 
-// A picture file straight into commands: what the exports call.
-inline Output FromFile(const char *path, const Job &job) {
+// A picture file straight into commands: what the exports call.  With a
+// writer the commands are streamed to it as they are made (picture.h).
+inline Output FromFile(const char *path, const Job &job, ByteWriter *writer = nullptr) {
     Output o;
     if ((o.result = CheckJob(job)) != 1) return o;
     if (!path) {
         o.result = Error::kBadArgument;
         return o;
     }
-    Composer c(job);
+    Composer c(job, writer);
     DecodeOptions opt;
     opt.targetWidth = TargetWidth(job);
-    if ((o.result = DecodeFile(path, opt, c)) != 1) return o;
+    if ((o.result = DecodeFile(path, opt, c)) != 1) {
+        c.Abandon(o.result);
+        return o;
+    }
     return c.Finish();
 }
 
-inline Output FromMemory(const void *data, std::size_t size, const Job &job) {
+inline Output FromMemory(const void *data, std::size_t size, const Job &job, ByteWriter *writer = nullptr) {
     Output o;
     if ((o.result = CheckJob(job)) != 1) return o;
     if (!data) {
         o.result = Error::kBadArgument;
         return o;
     }
-    Composer c(job);
+    Composer c(job, writer);
     DecodeOptions opt;
     opt.targetWidth = TargetWidth(job);
-    if ((o.result = DecodeMemory(data, size, opt, c)) != 1) return o;
+    if ((o.result = DecodeMemory(data, size, opt, c)) != 1) {
+        c.Abandon(o.result);
+        return o;
+    }
     return c.Finish();
 }
 

@@ -1,7 +1,9 @@
 // Pictures as users hand them: PNG, JPEG, GIF and BMP files through the
-// platform's decoders, and pixels the caller holds, scaled to a width in
-// dots, toned by the caller's method and sent as GS v 0 raster images or
-// TSPL BITMAP commands, in bands of a chosen height, all in one write.
+// decoders, and pixels the caller holds, scaled to a width in dots, toned
+// by the caller's method and sent as GS v 0 raster images or TSPL BITMAP
+// commands, in bands of a chosen height.  The commands are written as they
+// are made: in one write when they fit kStreamPiece (the whole picture has
+// then been read before anything is sent), else piece by piece.
 #include "boundary.h"
 #include "errors.h"
 #include "handles.h"
@@ -40,25 +42,36 @@ pic::Job LabelJob(int x, int y, int mode, int width, int tone, int bandRows) {
     return job;
 }
 
-// The caller's pixels: only the two formats the header offers.
-pic::Output FromCallerPixels(const void *pixels, int format, int width, int height, int stride, const pic::Job &job) {
-    if (format != VELMORA_PIXELS_GREY8 && format != VELMORA_PIXELS_RGBA32) {
-        pic::Output o;
-        o.result = velmora::kBadArgument;
-        return o;
+// The commands into the printer's handle as they are made.  Called from
+// inside the decoders' C code: no exception may pass.
+class PortWriter final : public pic::ByteWriter {
+public:
+    explicit PortWriter(int printer) : printer_(printer) {}
+    int Write(const std::uint8_t *bytes, std::size_t size) override {
+        return GuardCode([&] { return velmora::transport::Write(printer_, bytes, size); });
     }
+
+private:
+    int printer_;
+};
+
+// The caller's pixels: only the two formats the header offers.
+int FromCallerPixels(int printer, const void *pixels, int format, int width, int height, int stride,
+                     const pic::Job &job) {
+    if (format != VELMORA_PIXELS_GREY8 && format != VELMORA_PIXELS_RGBA32) return velmora::kBadArgument;
     pic::Pixels p;
     p.format = static_cast<pic::PixelFormat>(format);
     p.width = width;
     p.height = height;
     p.stride = stride;
     p.data = pixels;
-    return pic::FromPixels(p, job);
+    PortWriter port(printer);
+    return pic::FromPixels(p, job, &port).result;
 }
 
-int Send(int printer, const pic::Output &out) {
-    if (out.result != velmora::kDone) return out.result;
-    return velmora::transport::Write(printer, out.bytes.get(), out.size);
+int FromFile(int printer, const char *path, const pic::Job &job) {
+    PortWriter port(printer);
+    return pic::FromFile(path, job, &port).result;
 }
 
 }  // namespace
@@ -71,19 +84,19 @@ static_assert(VELMORA_TONE_ATKINSON == static_cast<int>(pic::Tone::kAtkinson));
 static_assert(VELMORA_TONE_ORDERED == static_cast<int>(pic::Tone::kOrdered));
 
 extern "C" int VELMORA_CALL uniPrintPicture(int printer, const char *path, int width, int tone, int bandRows) {
-    return GuardCode([&] { return Send(printer, pic::FromFile(path, ReceiptJob(printer, width, tone, bandRows))); });
+    return GuardCode([&] { return FromFile(printer, path, ReceiptJob(printer, width, tone, bandRows)); });
 }
 
 extern "C" int VELMORA_CALL TSPL_DrawPicture(int printer, int x, int y, int mode, const char *path, int width, int tone,
                                              int bandRows) {
-    return GuardCode([&] { return Send(printer, pic::FromFile(path, LabelJob(x, y, mode, width, tone, bandRows))); });
+    return GuardCode([&] { return FromFile(printer, path, LabelJob(x, y, mode, width, tone, bandRows)); });
 }
 
 extern "C" int VELMORA_CALL uniPrintPixels(int printer, const void *pixels, int format, int width, int height,
                                            int stride, int targetWidth, int tone, int bandRows) {
     return GuardCode([&] {
-        return Send(printer, FromCallerPixels(pixels, format, width, height, stride,
-                                              ReceiptJob(printer, targetWidth, tone, bandRows)));
+        return FromCallerPixels(printer, pixels, format, width, height, stride,
+                                ReceiptJob(printer, targetWidth, tone, bandRows));
     });
 }
 
@@ -91,7 +104,7 @@ extern "C" int VELMORA_CALL TSPL_DrawPixels(int printer, int x, int y, int mode,
                                             int width, int height, int stride, int targetWidth, int tone,
                                             int bandRows) {
     return GuardCode([&] {
-        return Send(printer, FromCallerPixels(pixels, format, width, height, stride,
-                                              LabelJob(x, y, mode, targetWidth, tone, bandRows)));
+        return FromCallerPixels(printer, pixels, format, width, height, stride,
+                                LabelJob(x, y, mode, targetWidth, tone, bandRows));
     });
 }

@@ -963,10 +963,11 @@ VELMORA_API int VELMORA_CALL TSPL_DrawQRcodeUtf8(int printer, int x, int y, cons
  * Picture files: PNG (every colour type and bit depth, transparency,
  * interlacing), JPEG (grey, colour, CMYK, progressive), GIF (the first
  * frame) and BMP (every bit depth, palettes, bit fields, RLE); the format
- * is told by the file's first bytes, not its name.  Decoded by the
- * system's decoders (the Windows Imaging Component, a part of Windows;
- * libpng, libjpeg and giflib elsewhere) after the size in the header has
- * been checked.  Pixels the caller holds: 8-bit grey or 32-bit RGBA rows.
+ * is told by the file's first bytes, not its name.  Decoded by libpng,
+ * libjpeg-turbo and giflib, the same versions in every build (inside the
+ * DLL, which needs no codec of the system), after the size in the header
+ * has been checked; the same file gives the same bytes everywhere.  Pixels
+ * the caller holds: 8-bit grey or 32-bit RGBA rows.
  *
  * Each picture is composited on white (transparency prints as paper),
  * scaled to the width asked for (the height keeps the aspect ratio:
@@ -980,7 +981,25 @@ VELMORA_API int VELMORA_CALL TSPL_DrawQRcodeUtf8(int printer, int x, int y, cons
  *   VELMORA_TONE_ORDERED          the 8 x 8 ordered (Bayer) matrix.
  * The dots go as bands of bandRows rows (0: one band for the whole
  * picture; the last band holds what is left), each band a complete
- * command, all bands in one write.
+ * command.  Commands of up to 1 MiB (1048576 bytes) go in one write once
+ * the whole picture has been read, so a damaged file sends nothing; larger
+ * ones are written in pieces of 1 MiB as they are made (the library never
+ * holds more of them), and a file found damaged after the first piece has
+ * sent what came before, the band under way finished with blank rows (whole
+ * commands; the call returns VELMORA_ERR_NOT_BITMAP).  A write that fails
+ * stops the work at once and its result is returned.
+ *
+ * Limits, the same in every build (VELMORA_ERR_NO_MEMORY beyond them,
+ * found before the work is done):
+ *   pictures and caller pixels  131072 pixels either way, 2^28 pixels;
+ *   a picture held whole        (interlaced PNG or GIF, progressive JPEG,
+ *                               RLE BMP) 128 MiB of decoded pixels;
+ *   progressive JPEG            256 scans (encoders write about 10);
+ *   GIF                         the first frame only; later frames are
+ *                               never read;
+ *   the printed picture         2^28 dots (width x height: at 576 dots,
+ *                               466033 rows) and 256 MiB of commands.
+ * A PNG pixel whose palette index lies past the palette prints black.
  *
  * Common parameters:
  *   width / targetWidth  dots per row, 1..524280, or 0 for the picture's
@@ -993,9 +1012,8 @@ VELMORA_API int VELMORA_CALL TSPL_DrawQRcodeUtf8(int printer, int x, int y, cons
  *   VELMORA_ERR_NO_FILE    the file cannot be opened;
  *   VELMORA_ERR_NOT_BITMAP no picture of these formats, or a damaged or
  *                          cut-off one;
- *   VELMORA_ERR_NO_MEMORY  a picture beyond the library's limits (131072
- *                          pixels either way, 2^28 pixels, commands of
- *                          256 MiB) or memory ran out;
+ *   VELMORA_ERR_NO_MEMORY  a picture beyond the limits above, or memory
+ *                          ran out;
  * then the write's result.
  * ==================================================================== */
 

@@ -33,13 +33,20 @@ TEST(Pictures, EveryFileAndPixelCase) {
         if (c.result != cases::kSent) {
             EXPECT_TRUE(writes.empty());
         } else {
-            ASSERT_EQ(writes.size(), 1u);
+            // One write, or pieces of kStreamPiece bytes (the last the rest).
+            Bytes all;
+            for (std::size_t i = 0; i < writes.size(); ++i) {
+                if (i + 1 < writes.size()) EXPECT_EQ(writes[i].size(), velmora::picture::kStreamPiece);
+                all.insert(all.end(), writes[i].begin(), writes[i].end());
+            }
+            const std::size_t size = c.sent.empty() ? c.size : c.sent.size();
+            EXPECT_EQ(writes.size(), (size + velmora::picture::kStreamPiece - 1) / velmora::picture::kStreamPiece);
             if (!c.sent.empty()) {
-                EXPECT_EQ(writes[0], c.sent);
+                EXPECT_EQ(all, c.sent);
             } else {
-                EXPECT_EQ(writes[0].size(), c.size);
-                ASSERT_GE(writes[0].size(), c.head.size());
-                EXPECT_EQ(Bytes(writes[0].begin(), writes[0].begin() + c.head.size()), c.head);
+                EXPECT_EQ(all.size(), c.size);
+                ASSERT_GE(all.size(), c.head.size());
+                EXPECT_EQ(Bytes(all.begin(), all.begin() + c.head.size()), c.head);
             }
         }
         recording::Recording r;

@@ -77,6 +77,12 @@ inline Bytes FixtureDots(const pictures::Case &c) {
     return mono;
 }
 
+// 131073 black pixels, for the size limits.
+inline const std::uint8_t *LimitPixels() {
+    static const std::vector<std::uint8_t> pixels(131073, 0);
+    return pixels.data();
+}
+
 inline const std::uint8_t *GradientPixels() {
     static const Bytes g = gradient::Levels();
     return g.data();
@@ -285,6 +291,39 @@ inline const std::vector<PictureCase> &PictureCases() {
                      [](int p, const char *) { return uniPrintPixels(p, GradientPixels(), 0, 1, 16, 1, 4096, 0, 0); },
                      {},
                      kBad});
+        // The limits of a decoded picture hold for the caller's pixels:
+        // 131072 either way (-7, nothing read); an output beyond 2^28 dots
+        // (one pixel at 46336 dots is 46336 x 46336) is refused before any
+        // work.
+        v.push_back({"pixels 131073 rows",
+                     "",
+                     [](int p, const char *) { return uniPrintPixels(p, LimitPixels(), 0, 1, 131073, 1, 8, 0, 0); },
+                     {},
+                     VELMORA_ERR_NO_MEMORY});
+        v.push_back({"pixels 131073 wide",
+                     "",
+                     [](int p, const char *) {
+                         return TSPL_DrawPixels(p, 0, 0, 0, LimitPixels(), 0, 131073, 1, 131073, 8, 0, 0);
+                     },
+                     {},
+                     VELMORA_ERR_NO_MEMORY});
+        v.push_back(
+            {"pixels 131072 wide", "",
+             [](int p, const char *) { return uniPrintPixels(p, LimitPixels(), 0, 131072, 1, 131072, 8, 0, 0); },
+             Concat({RasterHead(1, 1), B({0xFF})})});
+        v.push_back({"one pixel at 46336 dots",
+                     "",
+                     [](int p, const char *) { return uniPrintPixels(p, kBlackOverWhite, 0, 1, 1, 1, 46336, 0, 0); },
+                     {},
+                     VELMORA_ERR_NO_MEMORY});
+        // 2 MiB of commands: written in pieces of kStreamPiece bytes.
+        v.push_back({"one pixel at 4096 dots, streamed",
+                     "",
+                     [](int p, const char *) { return uniPrintPixels(p, kBlackOverWhite, 0, 1, 1, 1, 4096, 0, 4096); },
+                     {},
+                     kSent,
+                     RasterHead(512, 4096),
+                     8 + std::size_t{512} * 4096});
         return v;
     }();
     return table;

@@ -340,6 +340,10 @@ TEST(PictureBands, Refusals) {
         {"65536 rows in bands", 8, 65535, 0, 1, 0, 1, 65536, 1},
         {"a label band past the int range", 8, 1, 0, 2, 2147483600, 1, 100, -4},
         {"beyond 256 MiB", pic::kMaxWidth, 0, 0, 0, 0, 1, 1, -7},
+        {"one pixel at 46336 dots: beyond 2^28 dots", 46336, 0, 0, 1, 0, 1, 1, -7},
+        {"1 x 6400 at 576 dots: beyond 2^28 dots", 576, 0, 0, 1, 0, 1, 6400, -7},
+        {"131073 rows of pixels", 8, 0, 0, 1, 0, 1, 131073, -7},
+        {"131073 pixels wide", 8, 0, 0, 1, 0, 131073, 1, -7},
     };
     for (const Case &c : cases) {
         Job job;
@@ -391,6 +395,87 @@ TEST(PictureBands, MissingRowsGiveNothing) {
     pic::Output o = c.Finish();
     EXPECT_EQ(o.result, -5);
     EXPECT_FALSE(o.bytes);
+}
+
+// Streamed to a writer: the same bytes as composed whole, in pieces of
+// kStreamPiece bytes as they are made (Composer holds no more); a writer's
+// failure stops the job with its code and nothing more is written.
+struct Pieces final : pic::ByteWriter {
+    std::vector<Bytes> got;
+    int failAt = -1;  // the piece that fails (-1: none)
+    int Write(const std::uint8_t *bytes, std::size_t size) override {
+        if (static_cast<int>(got.size()) == failAt) return -1;
+        got.emplace_back(bytes, bytes + size);
+        return 1;
+    }
+};
+
+TEST(PictureBands, StreamedInPiecesAsTheyAreMade) {
+    const int w = 300, h = 200;
+    const Bytes grey = Noise(w, h, 7);
+    pic::Pixels px;
+    px.width = w;
+    px.height = h;
+    px.stride = w;
+    px.data = grey.data();
+    for (Layout layout : {Layout::kRaster, Layout::kLabel}) {
+        Job job;
+        job.width = 4000;  // 4000 x 2667 dots: 1.3 MB of commands
+        job.tone = Tone::kFloydSteinberg;
+        job.layout = layout;
+        job.bandRows = 100;
+        const pic::Output whole = pic::FromPixels(px, job);
+        ASSERT_EQ(whole.result, 1);
+        ASSERT_GT(whole.size, pic::kStreamPiece);
+        Pieces pieces;
+        const pic::Output streamed = pic::FromPixels(px, job, &pieces);
+        ASSERT_EQ(streamed.result, 1);
+        EXPECT_FALSE(streamed.bytes);
+        EXPECT_EQ(streamed.size, whole.size);
+        ASSERT_EQ(pieces.got.size(), 2u);
+        EXPECT_EQ(pieces.got[0].size(), pic::kStreamPiece);
+        Bytes all = pieces.got[0];
+        all.insert(all.end(), pieces.got[1].begin(), pieces.got[1].end());
+        EXPECT_EQ(all, Bytes(whole.bytes.get(), whole.bytes.get() + whole.size));
+
+        Pieces failing;
+        failing.failAt = 0;
+        EXPECT_EQ(pic::FromPixels(px, job, &failing).result, -1);
+        EXPECT_TRUE(failing.got.empty());
+    }
+    // Small commands: one piece, written once every row is in.
+    Pieces one;
+    Job job;
+    ASSERT_EQ(pic::FromPixels(px, job, &one).result, 1);
+    EXPECT_EQ(one.got.size(), 1u);
+}
+
+// A picture that stops short after a piece went out: the band under way
+// is finished with blank rows, so the printer gets whole GS v 0 commands.
+TEST(PictureBands, StreamStoppedShortEndsWithWholeBands) {
+    const int w = 300, h = 200;
+    const Bytes grey = Noise(w, h, 9);
+    Job job;
+    job.width = 4000;  // 500 bytes a row: bands of 8 + 50000 bytes
+    job.bandRows = 100;
+    Pieces pieces;
+    pic::Composer c(job, &pieces);
+    pic::SourceInfo info;
+    info.width = w;
+    info.height = h;
+    ASSERT_EQ(c.Begin(info), 1);
+    ASSERT_EQ(c.Rows(grey.data(), w, 180), 1);  // about 2400 of 2667 rows
+    ASSERT_FALSE(pieces.got.empty());
+    EXPECT_EQ(c.Finish().result, -5);
+    Bytes all;
+    for (const Bytes &p : pieces.got) all.insert(all.end(), p.begin(), p.end());
+    const std::size_t band = 8 + 100 * 500;
+    ASSERT_GT(all.size(), pic::kStreamPiece);
+    EXPECT_EQ(all.size() % band, 0u);
+    for (std::size_t at = 0; at < all.size(); at += band)
+        EXPECT_EQ(Bytes(all.begin() + at, all.begin() + at + 8), Bytes({0x1D, 0x76, 0x30, 0x00, 0xF4, 0x01, 100, 0}));
+    // The blank rows at the end.
+    EXPECT_EQ(all.back(), 0);
 }
 
 }  // namespace

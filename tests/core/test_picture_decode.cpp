@@ -1,9 +1,10 @@
-// Picture files through the POSIX decoders (libpng, libjpeg-turbo, giflib)
-// and the portable BMP reader: every fixture of pictures.h decodes to its
-// picture; JPEG reduces while decoding; files claiming huge pictures are
-// refused before anything large is allocated; cut files are refused; and
-// bitmap files at their own width with the threshold give the bitmap
-// commands' bytes.
+// Picture files through the decoders (libpng, libjpeg-turbo, giflib) and
+// the portable BMP reader, natively and in the Windows test program (the
+// same file, with the DLL's compiler and its static codecs): every fixture
+// of pictures.h decodes to its picture; JPEG reduces while decoding, to
+// grey; files claiming huge pictures are refused before anything large is
+// allocated; cut files are refused; and bitmap files at their own width
+// with the threshold give the bitmap commands' bytes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -109,10 +110,12 @@ TEST(PictureDecode, JpegReducesWhileDecoding) {
         EXPECT_EQ(cap.info.height, k.height) << k.target;
         EXPECT_EQ(cap.info.fullWidth, 64);
         EXPECT_EQ(cap.info.fullHeight, 48);
-        if (k.width == 8)
-            for (int y = 0; y < 6; ++y)
-                for (int x = 0; x < 8; ++x)
-                    EXPECT_NEAR(cap.rows[y][x], ExpectedLevel(*blocks, x * 8, y * 8), 4) << x << "," << y;
+        // Colour is not printed: decoded straight to grey.
+        EXPECT_EQ(cap.info.format, pic::PixelFormat::kGrey8);
+        if (k.width != 8) continue;
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x)
+                EXPECT_NEAR(cap.rows[y][x], ExpectedLevel(*blocks, x * 8, y * 8), 4) << x << "," << y;
     }
 }
 
@@ -205,12 +208,12 @@ TEST(PictureDecode, BitmapsAtTheirOwnWidthAsTheRasterCommand) {
         // This one has an alpha mask and transparent pixels: the pipeline
         // puts them on white, the bitmap commands ignore alpha.
         if (name == "pat_32_v5fields.bmp") continue;
-        velmora::bmp::FileSource src(entry.path().c_str());
+        velmora::bmp::FileSource src(entry.path().string().c_str());
         velmora::images::Command want = velmora::images::Raster(src);
         if (want.result != 1) continue;
         ++files;
         pic::Job job;  // own width, threshold, one GS v 0
-        pic::Output got = pic::FromFile(entry.path().c_str(), job);
+        pic::Output got = pic::FromFile(entry.path().string().c_str(), job);
         ASSERT_EQ(got.result, 1) << name;
         ASSERT_EQ(got.size, want.size) << name;
         EXPECT_EQ(Bytes(got.bytes.get(), got.bytes.get() + got.size),

@@ -1,6 +1,5 @@
 // What a picture decoder hands on, kept as levels, and the level each
-// fixture's dot must have: shared by the native decoder tests and the
-// Windows Imaging Component tests, which check the same table.
+// fixture's dot must have: shared by the decoder tests of every build.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The picture files of tests/data/pictures (written by make_pictures.py,
 // which reads the colour tables below from this file) and what each must
-// decode to.  Shared by the native decoder tests and the Windows (WIC)
-// tests.
+// decode to.  Shared by the decoder tests of every build (native and the
+// Windows programs under Wine).
 //
 // Every fixture shows the same kind of picture: colour index
 // Index(x, y, n) at each pixel, drawn from one of the tables below (the
@@ -53,16 +53,15 @@ struct Case {
     int width, height;  // the picture (the frame grown to its screen)
     int left, top;      // where the frame sits on it (GIF)
     int frameWidth, frameHeight;
-    int wic;  // the Windows Imaging Component: 1 decodes it; else the code it gives
 };
 
 constexpr int kW = 21, kH = 13;    // most fixtures: odd, so rows end inside a byte
 constexpr int kJw = 64, kJh = 48;  // the JPEG fixtures: 8 x 6 blocks
 
 #define PIC(file, kind, n, bits, trns) \
-    { file, Kind::kind, n, bits, trns, 0, kW, kH, 0, 0, kW, kH, 1 }
+    { file, Kind::kind, n, bits, trns, 0, kW, kH, 0, 0, kW, kH }
 #define JPG(file, kind, tol) \
-    { file, Kind::kind, 16, 8, -1, tol, kJw, kJh, 0, 0, kJw, kJh, 1 }
+    { file, Kind::kind, 16, 8, -1, tol, kJw, kJh, 0, 0, kJw, kJh }
 
 inline constexpr Case kCases[] = {
     // BMP: every bit count, palettes, masks, RLE, header forms, row orders.
@@ -109,7 +108,7 @@ inline constexpr Case kCases[] = {
     PIC("gif.gif", kColour, 16, 0, -1),
     PIC("gif_interlaced.gif", kColour, 16, 0, -1),
     PIC("gif_trns.gif", kColour, 16, 0, 10),
-    {"gif_offset.gif", Kind::kColour, 16, 0, -1, 0, kW + 4, kH + 5, 3, 2, kW, kH, 1},
+    {"gif_offset.gif", Kind::kColour, 16, 0, -1, 0, kW + 4, kH + 5, 3, 2, kW, kH},
     // JPEG: lossy, so within a tolerance; flat 8 x 8 blocks.
     JPG("jpeg_grey.jpg", kGreyBlocks, 3),
     JPG("jpeg_444.jpg", kBlocks, 3),

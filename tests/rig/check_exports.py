@@ -114,10 +114,10 @@ if arch == "win32":
         if not rets:
             errors.append("%s has no return instruction" % name)
 
-# The picture decoders inside the DLL use the Windows Imaging Component, a
-# system component: every import is a DLL of Windows itself.
+# Every import is a DLL of Windows itself: the picture codecs are linked
+# into the DLL (no system codec either).
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "advapi32.dll", "msvcrt.dll", "ws2_32.dll", "setupapi.dll",
-               "ole32.dll", "oleaut32.dll", "windowscodecs.dll", "shlwapi.dll", "bcrypt.dll"}
+               "ole32.dll", "oleaut32.dll", "shlwapi.dll", "bcrypt.dll"}
 SYSTEM_DLLS.add("winspool.drv")  # the print spooler, for print queues
 for dllname in imports:
     if dllname.lower() not in SYSTEM_DLLS and not dllname.lower().startswith("api-ms-win-"):

@@ -1,7 +1,7 @@
 // The UTF-8 text and picture exports through the real DLL: the bytes that
 // reach a mapped LPT port, converted by the Windows code-page functions and
-// decoded by the Windows Imaging Component inside the DLL (the cases of
-// tests/cases, shared with the native tests, which use iconv and the POSIX
+// decoded by the picture codecs linked into the DLL (the cases of
+// tests/cases, shared with the native tests, which use iconv and the same
 // decoders), and the refusals that send nothing.
 #include <gtest/gtest.h>
 

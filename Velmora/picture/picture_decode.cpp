@@ -1,6 +1,7 @@
-// The picture decoders on POSIX systems: libpng, libjpeg-turbo and giflib,
-// and the portable BMP reader.  The files are read through bmp::Source as
-// the decoders ask for bytes, never loaded whole.
+// The picture decoders of every build: libpng, libjpeg-turbo and giflib
+// (the system's libraries natively, the same versions linked statically
+// into the DLLs), and the portable BMP reader.  The files are read through
+// bmp::Source as the decoders ask for bytes, never loaded whole.
 //
 // libpng and libjpeg report errors by longjmp: each decoder's work runs in
 // one function whose frame holds no object with a destructor, and every
@@ -25,6 +26,13 @@ namespace velmora::picture {
 namespace {
 
 constexpr int kNotPicture = Error::kNotBitmap, kTooLarge = Error::kNoMemory;
+
+// Scans of a progressive JPEG: encoders write about 10 (6 for grey; a few
+// dozen when they search for the smallest file).  Each scan is a pass over
+// every coefficient of the picture, so a file of thousands of tiny scans
+// costs thousands of passes: refused (-7) when the scan past this one
+// starts, before its work.
+constexpr int kMaxJpegScans = 256;
 
 bool Fits(std::int64_t w, std::int64_t h, const DecodeLimits &l) {
     return w <= l.maxSide && h <= l.maxSide && w * h <= l.maxPixels;
@@ -168,6 +176,7 @@ int DecodePng(bmp::Source &src, const DecodeOptions &options, RowSink &sink) {
 
 struct JpegState {
     jpeg_error_mgr err;
+    jpeg_progress_mgr progress;
     std::jmp_buf jump;
     int code = kNotPicture;  // what a failure returns
     bool truncated = false;
@@ -197,6 +206,16 @@ void JpegMessage(j_common_ptr c, int level) {
     // Warnings: the one that matters is data ending early (libjpeg then
     // fills the rest of the picture with grey).
     if (level < 0 && c->err->msg_code == JWRN_JPEG_EOF) StateOf(c).truncated = true;
+}
+
+// Called by libjpeg as it reads the file (per row of blocks, and while a
+// progressive picture's scans are gathered): stops at too many scans.
+void JpegProgress(j_common_ptr c) {
+    JpegState &st = StateOf(c);
+    if (st.cinfo.input_scan_number > kMaxJpegScans) {
+        st.code = kTooLarge;
+        std::longjmp(st.jump, 1);
+    }
 }
 
 void JpegInit(j_decompress_ptr) {}
@@ -236,6 +255,7 @@ int JpegRun(JpegState &st) {
     if (setjmp(st.jump)) return st.code;
     jpeg_create_decompress(&c);
     c.src = &st.source;
+    c.progress = &st.progress;
     // Everything libjpeg keeps for a picture (a progressive one's
     // coefficients) within the held-bytes limit; beyond it libjpeg asks for
     // a backing store, which this build has not: -7.
@@ -245,6 +265,11 @@ int JpegRun(JpegState &st) {
     if (!Fits(c.image_width, c.image_height, lim)) return kTooLarge;
     switch (c.jpeg_color_space) {
     case JCS_GRAYSCALE:
+    case JCS_YCbCr:
+    case JCS_RGB:
+        // Only levels are printed: colour pictures are decoded straight to
+        // grey (YCbCr: the luma alone; the colour channels are neither
+        // transformed nor upsampled).
         c.out_color_space = JCS_GRAYSCALE;
         st.si.format = PixelFormat::kGrey8;
         break;
@@ -320,6 +345,7 @@ int DecodeJpeg(bmp::Source &src, const DecodeOptions &options, RowSink &sink) {
     st->cinfo.client_data = st.get();
     st->err.error_exit = JpegExit;
     st->err.emit_message = JpegMessage;
+    st->progress.progress_monitor = JpegProgress;
     st->source.init_source = JpegInit;
     st->source.fill_input_buffer = JpegFill;
     st->source.skip_input_data = JpegSkip;
