@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "document.h"
 #include "errors.h"
 #include "time_limits.h"
 
@@ -323,10 +324,12 @@ int SetTimeLimits(int printer, int writeMs, int readMs) {
 }
 int Write(int printer, const void *data, std::size_t size) {
     Inside inside;
+    if (IsDocumentHandleValue(printer)) return document::Write(printer, data, size);  // as every platform does
     return Recorder().Write(printer, data, size);
 }
 int Read(int printer, void *buffer, std::size_t size, int timeoutMs) {
     Inside inside;
+    if (IsDocumentHandleValue(printer)) return document::Read(printer);
     return Recorder().Read(printer, buffer, size, timeoutMs);
 }
 int OpenQueue(const char *name) {
@@ -339,10 +342,12 @@ int EndJob(int printer) {
 }
 void DiscardInput(int printer) {
     Inside inside;
+    if (IsDocumentHandleValue(printer)) return;
     Recorder().DiscardInput(printer);
 }
 int Close(int printer) {
     Inside inside;
+    if (IsDocumentHandleValue(printer)) return document::Close(printer);
     return Recorder().Close(printer);
 }
 void Pause(int milliseconds) {

@@ -38,6 +38,12 @@ ADDED.update({
 ADDED.update({"uniOpenPrinterQueue": (107, 4), "uniEndPrintJob": (108, 4)})
 # The printer list.
 ADDED.update({"uniListPrinters": (109, 8)})
+# Documents, layout and the receipt markup.
+ADDED.update({
+    "uniDocCreate": (130, 8), "uniDocFree": (131, 4), "uniDocClear": (132, 4), "uniDocRead": (133, 12),
+    "uniDocPrint": (134, 8), "uniLayoutText": (135, 20), "uniLayoutRow": (136, 20),
+    "uniLayoutLeftRight": (137, 20), "uniLayoutRule": (138, 8), "uniPrintMarkup": (139, 16),
+})
 
 p = subprocess.run([objdump, "-p", dll], capture_output=True, text=True, check=True).stdout
 errors = []
