@@ -146,7 +146,7 @@ TEST(Markup, FaultsNameLineAndColumn) {
         {"h\xC3\xA9llo\x01", 1, 6, "control character"},
         {"苹果\x1B@", 1, 3, "control character"},
         {"@columns <*,>0", 1, 14, "not a column list"},
-        {"@columns *\n| a | b", 2, 5, "more cells than @columns gives"},
+        {"@columns *\n| a | b", 2, 6, "more cells than @columns gives"},
         {"@columns 40,*", 1, 1, ""},  // accepted here; the row below cannot fit
         {"@barcode CODE128 h\xC3\xA9", 1, 18, "barcode data must be printable ASCII"},
         {"@barcode FOO 1", 1, 10, "unknown barcode type"},
