@@ -73,7 +73,8 @@ std::optional<std::string> Rule(int paperDots, int thickness) {
     std::string black(rowBytes, '\xFF');
     if (paperDots % 8 != 0) black.back() = static_cast<char>(0xFF << (8 - paperDots % 8));
     const std::string white(rowBytes, '\0');
-    for (std::size_t r = 0; r < rows; ++r) out += r >= static_cast<std::size_t>(thickness) && r < 2u * thickness ? black : white;
+    for (std::size_t r = 0; r < rows; ++r)
+        out += r >= static_cast<std::size_t>(thickness) && r < 2u * thickness ? black : white;
     return out;
 }
 

@@ -24,11 +24,11 @@
 
 namespace velmora::layout {
 
-constexpr int kCellDots = 12;          // Font A
-constexpr int kMaxScale = 8;           // the largest magnification
-constexpr int kMaxColumns = 16;        // columns of one table row
-constexpr int kMinPaperDots = 96;      // 8 cells
-constexpr int kMaxPaperDots = 2400;    // 300 mm at 8 dots per millimetre
+constexpr int kCellDots = 12;        // Font A
+constexpr int kMaxScale = 8;         // the largest magnification
+constexpr int kMaxColumns = 16;      // columns of one table row
+constexpr int kMinPaperDots = 96;    // 8 cells
+constexpr int kMaxPaperDots = 2400;  // 300 mm at 8 dots per millimetre
 
 enum class Align : int { kLeft = 0, kCentre = 1, kRight = 2 };
 

@@ -160,7 +160,7 @@ struct BarcodeType {
     int symbology;
 };
 constexpr BarcodeType kBarcodes[] = {
-    {"upc-a", 65}, {"upc-e", 66}, {"ean13", 67}, {"ean8", 68},     {"code39", 69},
+    {"upc-a", 65}, {"upc-e", 66},   {"ean13", 67},  {"ean8", 68},    {"code39", 69},
     {"itf", 70},   {"codabar", 71}, {"code93", 72}, {"code128", 73},
 };
 
@@ -265,7 +265,8 @@ std::string Composer::Encode(std::string_view utf8, std::size_t offset) {
     for (char &c : plain)
         if (c == '\t') c = ' ';
     const int converted = services_.encode(codePage_, plain, encoded);
-    if (converted != kDone) throw Stop{offset, "the text cannot be converted to code page " + std::to_string(codePage_)};
+    if (converted != kDone)
+        throw Stop{offset, "the text cannot be converted to code page " + std::to_string(codePage_)};
     if (selected_ != codePage_) {
         Emit(*text::SelectTable(codePage_, -1));
         selected_ = codePage_;
@@ -347,9 +348,7 @@ void Composer::LeftRightLine(std::string_view line, std::size_t from) {
     Emit(blocks::Lines(profile_.commandSet, style_, Align::kLeft, layout::LeftRight(l, r, codePage_, Cells())));
 }
 
-void Composer::RuleLine(int thickness) {
-    Emit(*blocks::Rule(profile_.paperDots, thickness));
-}
+void Composer::RuleLine(int thickness) { Emit(*blocks::Rule(profile_.paperDots, thickness)); }
 
 void Composer::Barcode(const std::vector<Word> &args, std::string_view line) {
     if (args.size() < 2) throw Stop{line.size(), "expected a barcode type and its data"};
@@ -357,7 +356,8 @@ void Composer::Barcode(const std::vector<Word> &args, std::string_view line) {
     for (const BarcodeType &b : kBarcodes)
         if (Is(args[0].text, b.name)) symbology = b.symbology;
     if (symbology < 0)
-        throw Stop{args[0].offset, "unknown barcode type (UPC-A, UPC-E, EAN13, EAN8, CODE39, ITF, CODABAR, CODE93, CODE128)"};
+        throw Stop{args[0].offset,
+                   "unknown barcode type (UPC-A, UPC-E, EAN13, EAN8, CODE39, ITF, CODABAR, CODE93, CODE128)"};
     const Word data = Rest(line, args[1].offset);
     std::string bytes(data.text);
     // Code 128 data starts with its code set; plain data is code set B.
@@ -365,10 +365,9 @@ void Composer::Barcode(const std::vector<Word> &args, std::string_view line) {
     for (char c : bytes)
         if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
             throw Stop{data.offset, "barcode data must be printable ASCII"};
-    const esc::CheckedBytes frame =
-        bytes.size() <= esc::kMaxCountedBarCode
-            ? esc::PrintBarCode(1, symbology, static_cast<int>(bytes.size()), bytes.c_str())
-            : std::nullopt;
+    const esc::CheckedBytes frame = bytes.size() <= esc::kMaxCountedBarCode
+                                        ? esc::PrintBarCode(1, symbology, static_cast<int>(bytes.size()), bytes.c_str())
+                                        : std::nullopt;
     if (!frame) throw Stop{data.offset, "barcode data longer than 255 bytes"};
     EmitBlock(std::string(frame->begin(), frame->end()));
 }
@@ -399,12 +398,13 @@ void Composer::Picture(std::string_view line, std::size_t from) {
     if (rest.text.empty()) throw Stop{line.size(), "expected a picture file's path"};
     const std::string path(rest.text);
     picture::Output pic = services_.picture(path.c_str(), width);
-    if (pic.result == kDone && pic.width > profile_.paperDots) pic = services_.picture(path.c_str(), profile_.paperDots);
+    if (pic.result == kDone && pic.width > profile_.paperDots)
+        pic = services_.picture(path.c_str(), profile_.paperDots);
     if (pic.result != kDone) {
-        const char *why = pic.result == kNoFile        ? "the picture file cannot be opened"
-                          : pic.result == kNotBitmap   ? "the file is no picture this library reads"
-                          : pic.result == kNoMemory    ? "the picture is beyond the library's limits"
-                                                       : "the picture cannot be printed at that width";
+        const char *why = pic.result == kNoFile      ? "the picture file cannot be opened"
+                          : pic.result == kNotBitmap ? "the file is no picture this library reads"
+                          : pic.result == kNoMemory  ? "the picture is beyond the library's limits"
+                                                     : "the picture cannot be printed at that width";
         throw Stop{rest.offset, why};
     }
     EmitBlock(std::string(reinterpret_cast<const char *>(pic.bytes.get()), pic.size));
@@ -462,8 +462,9 @@ void Composer::Directive(std::string_view line) {
         const int cp = Number(args[0], 1, 65535);
         const text::CodePage *page = text::Find(cp);
         if (!page || !page->receipt)
-            throw Stop{args[0].offset, "no receipt code page of that number (437, 850, 852, 858, 860, 863, 865, 866, "
-                                       "1252, 936, 950, 54936)"};
+            throw Stop{args[0].offset,
+                       "no receipt code page of that number (437, 850, 852, 858, 860, 863, 865, 866, "
+                       "1252, 936, 950, 54936)"};
         codePage_ = cp;
     } else if (Is(name, "columns")) {
         const Word spec = Rest(line, end);

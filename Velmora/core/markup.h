@@ -41,9 +41,9 @@ struct Fault {
 };
 
 struct Result {
-    int result = 0;      // kDone, or an error code: VELMORA_ERR_MARKUP for a fault of the text
-    std::string bytes;   // the commands, when kDone
-    Fault fault;         // when result is not kDone
+    int result = 0;     // kDone, or an error code: VELMORA_ERR_MARKUP for a fault of the text
+    std::string bytes;  // the commands, when kDone
+    Fault fault;        // when result is not kDone
 };
 
 // "line L, column C: message", or the message alone for a fault without

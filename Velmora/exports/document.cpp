@@ -181,8 +181,7 @@ extern "C" int VELMORA_CALL uniLayoutText(int printer, int codePage, int style, 
     });
 }
 
-extern "C" int VELMORA_CALL uniLayoutRow(int printer, int codePage, int style, const char *columns,
-                                         const char *cells) {
+extern "C" int VELMORA_CALL uniLayoutRow(int printer, int codePage, int style, const char *columns, const char *cells) {
     return GuardCode([&] {
         if (cells == nullptr) return static_cast<int>(kBadArgument);
         std::vector<std::string> texts;

@@ -893,7 +893,9 @@ VELMORA_API int VELMORA_CALL TSPL_ReadStatus(int printer, unsigned char *status,
  * bytes it would send to a printer, so a receipt is composed with the calls
  * a caller already knows and then printed in one write, read out as bytes,
  * kept for a reprint, or previewed (velmora-preview, docs/markup.md).
- * uniRead and the status exports get no answer from a document (0).
+ * A document sends nothing back: uniRead succeeds with nothing read, and
+ * a status export's request goes into the document like any command and
+ * gets no answer, as on a print queue.
  *
  * A document knows its printer's profile: the command set the receipt
  * exports compose for and the paper's printable width in dots.  The layout

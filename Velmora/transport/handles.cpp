@@ -95,7 +95,6 @@ int AddDocument(std::shared_ptr<Document> document, PrinterProfile profile) {
     return AddInRange(t, t.nextDocument, kDocumentHandleFirst, kDocumentHandleLast, std::move(state));
 }
 
-
 std::shared_ptr<PrintQueue> Forget(int printer) {
     std::optional<HandleState> state = Take(printer);
     return state ? std::move(state->queue) : nullptr;

@@ -19,12 +19,12 @@ class PrintQueue;
 class Document;
 
 struct HandleState {
-    int writeLimitMs = 0;               // longest a write may make no progress; 0 = no limit
-    int readLimitMs = 0;                // longest a read may wait; 0 = the call's own bound
-    bool stalled = false;               // a limited write ran out of time: the handle takes nothing more
-    std::shared_ptr<PrintQueue> queue;  // set for a print-queue handle only
-    std::shared_ptr<Document> document; // set for a document handle only
-    PrinterProfile profile;             // the receipt command set and paper width
+    int writeLimitMs = 0;                // longest a write may make no progress; 0 = no limit
+    int readLimitMs = 0;                 // longest a read may wait; 0 = the call's own bound
+    bool stalled = false;                // a limited write ran out of time: the handle takes nothing more
+    std::shared_ptr<PrintQueue> queue;   // set for a print-queue handle only
+    std::shared_ptr<Document> document;  // set for a document handle only
+    PrinterProfile profile;              // the receipt command set and paper width
 };
 
 // Print-queue handles are values no system handle takes: from kQueueHandleFirst

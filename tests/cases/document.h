@@ -57,9 +57,9 @@ inline const std::vector<DocumentCase> &DocumentCases() {
                  B("the quick brown fox jumps over the lazy dog,\ntwice over\n"),
                  B({0x1B, 0x61, 0x00, 0x1B, 0x21, 0x00})})},
         {"double width halves the cells", 384,
-         [](int d) { return uniLayoutText(d, 437, VELMORA_STYLE_SIZE(2, 2), 0, "abcdefghijklmnopqrstuvwxyz"); },
-         kSent,
-         Concat({kCp437, B({0x1B, 0x58, 0x02, 0x02}), B("abcdefghijklmnop\nqrstuvwxyz\n"), B({0x1B, 0x58, 0x01, 0x01})})},
+         [](int d) { return uniLayoutText(d, 437, VELMORA_STYLE_SIZE(2, 2), 0, "abcdefghijklmnopqrstuvwxyz"); }, kSent,
+         Concat(
+             {kCp437, B({0x1B, 0x58, 0x02, 0x02}), B("abcdefghijklmnop\nqrstuvwxyz\n"), B({0x1B, 0x58, 0x01, 0x01})})},
         {"Chinese in a table row at 48 cells", 576,
          [](int d) { return uniLayoutRow(d, 936, 0, "<*,>4,>8", "苹果汁\t2\t36.00"); }, kSent,
          Concat({kGbkOn, B({0xC6, 0xBB, 0xB9, 0xFB, 0xD6, 0xAD}), Spaces(28), Spaces(1), B("   2"), Spaces(1),
@@ -75,28 +75,50 @@ inline const std::vector<DocumentCase> &DocumentCases() {
          Concat({kCp437, B("Total"), Spaces(22), B("12.40\n")})},
         {"left and right, double width", 384,
          [](int d) { return uniLayoutLeftRight(d, 437, VELMORA_STYLE_SIZE(2, 1), "Total", "1.00"); }, kSent,
-         Concat({kCp437, B({0x1B, 0x58, 0x02, 0x01}), B("Total"), Spaces(7), B("1.00\n"), B({0x1B, 0x58, 0x01, 0x01})})},
+         Concat(
+             {kCp437, B({0x1B, 0x58, 0x02, 0x01}), B("Total"), Spaces(7), B("1.00\n"), B({0x1B, 0x58, 0x01, 0x01})})},
         {"a rule across 384 dots", 384, [](int d) { return uniLayoutRule(d, 2); }, kSent, RuleBytes(384, 2)},
         {"a rule across 576 dots", 576, [](int d) { return uniLayoutRule(d, 3); }, kSent, RuleBytes(576, 3)},
         {"markup", 384, [](int d) { return uniPrintMarkup(d, "@bold on\nHi\n@cut", nullptr, 0); }, kSent,
          Concat({kCp437, B({0x1B, 0x21, 0x08}), B("Hi\n"), B({0x1B, 0x21, 0x00, 0x1D, 0x56, 0x00})})},
-        {"markup with a fault writes nothing", 384,
-         [](int d) { return uniPrintMarkup(d, "Fine\n@size 9", nullptr, 0); }, VELMORA_ERR_MARKUP, {}},
-        {"an unknown style bit", 384, [](int d) { return uniLayoutText(d, 437, 0x10000, 0, "x"); },
-         VELMORA_ERR_ARGUMENT, {}},
-        {"a size of 9", 384, [](int d) { return uniLayoutText(d, 437, VELMORA_STYLE_SIZE(9, 1), 0, "x"); },
-         VELMORA_ERR_ARGUMENT, {}},
+        {"markup with a fault writes nothing",
+         384,
+         [](int d) { return uniPrintMarkup(d, "Fine\n@size 9", nullptr, 0); },
+         VELMORA_ERR_MARKUP,
+         {}},
+        {"an unknown style bit",
+         384,
+         [](int d) { return uniLayoutText(d, 437, 0x10000, 0, "x"); },
+         VELMORA_ERR_ARGUMENT,
+         {}},
+        {"a size of 9",
+         384,
+         [](int d) { return uniLayoutText(d, 437, VELMORA_STYLE_SIZE(9, 1), 0, "x"); },
+         VELMORA_ERR_ARGUMENT,
+         {}},
         {"alignment 3", 384, [](int d) { return uniLayoutText(d, 437, 0, 3, "x"); }, VELMORA_ERR_ARGUMENT, {}},
-        {"no code page of that number", 384, [](int d) { return uniLayoutText(d, 1251, 0, 0, "x"); },
-         VELMORA_ERR_ARGUMENT, {}},
+        {"no code page of that number",
+         384,
+         [](int d) { return uniLayoutText(d, 1251, 0, 0, "x"); },
+         VELMORA_ERR_ARGUMENT,
+         {}},
         {"NULL text", 384, [](int d) { return uniLayoutText(d, 437, 0, 0, nullptr); }, VELMORA_ERR_ARGUMENT, {}},
-        {"more cells than columns", 384, [](int d) { return uniLayoutRow(d, 437, 0, "<*", "a\tb"); },
-         VELMORA_ERR_ARGUMENT, {}},
-        {"columns wider than the paper", 384, [](int d) { return uniLayoutRow(d, 437, 0, "30,*,*", "a"); },
-         VELMORA_ERR_ARGUMENT, {}},
+        {"more cells than columns",
+         384,
+         [](int d) { return uniLayoutRow(d, 437, 0, "<*", "a\tb"); },
+         VELMORA_ERR_ARGUMENT,
+         {}},
+        {"columns wider than the paper",
+         384,
+         [](int d) { return uniLayoutRow(d, 437, 0, "30,*,*", "a"); },
+         VELMORA_ERR_ARGUMENT,
+         {}},
         {"no column list", 384, [](int d) { return uniLayoutRow(d, 437, 0, "wide", "a"); }, VELMORA_ERR_ARGUMENT, {}},
-        {"NULL right text", 384, [](int d) { return uniLayoutLeftRight(d, 437, 0, "a", nullptr); },
-         VELMORA_ERR_ARGUMENT, {}},
+        {"NULL right text",
+         384,
+         [](int d) { return uniLayoutLeftRight(d, 437, 0, "a", nullptr); },
+         VELMORA_ERR_ARGUMENT,
+         {}},
         {"a rule 25 dots thick", 384, [](int d) { return uniLayoutRule(d, 25); }, VELMORA_ERR_ARGUMENT, {}},
     };
     return all;
@@ -146,9 +168,11 @@ inline void ExpectDocumentLifeCycle() {
     EXPECT_EQ(uniDocRead(doc, nullptr, 0), 6);
     EXPECT_EQ(uniDocPrint(doc, doc), VELMORA_ERR_ARGUMENT);
     EXPECT_EQ(uniDocPrint(doc, -1), VELMORA_ERR_NOT_CONNECTED);
-    // Reading gives no answer; the markup's fault is told in English.
-    char answer[8];
-    EXPECT_EQ(uniRead(doc, answer, sizeof answer), 0);
+    // A read succeeds with nothing read, as on a print queue; the markup's
+    // fault is told in English.
+    char answer[2] = {'q', 'q'};
+    EXPECT_EQ(uniRead(doc, answer, sizeof answer), 1);
+    EXPECT_EQ(std::string(answer, 2), "qq");
     char why[64];
     EXPECT_EQ(uniPrintMarkup(doc, "ok\n@align middle", why, sizeof why), VELMORA_ERR_MARKUP);
     EXPECT_STREQ(why, "line 2, column 8: expected one of: left, centre, center, right");

@@ -23,7 +23,7 @@ TEST(Layout, CellsOfALine) {
     struct Case {
         int dots, scale, cells;
     };
-    const Case cases[] = {{384, 1, 32}, {576, 1, 48}, {384, 2, 16}, {576, 2, 24}, {576, 3, 16}, {576, 8, 6},
+    const Case cases[] = {{384, 1, 32}, {576, 1, 48}, {384, 2, 16}, {576, 2, 24}, {576, 3, 16},  {576, 8, 6},
                           {95, 1, 0},   {2401, 1, 0}, {384, 0, 0},  {384, 9, 0},  {2400, 1, 200}};
     for (const Case &c : cases) EXPECT_EQ(layout::LineCells(c.dots, c.scale), c.cells) << c.dots << "x" << c.scale;
 }
@@ -39,7 +39,10 @@ TEST(Layout, CellsOfEncodedText) {
         {"high bytes of a single-byte page", "\xC6\xBB\x80", 437, 3, 3},
         {"GBK characters", "A" + kPing + kGuo, 936, 5, 3},
         {"Big5 characters", "\xA5\x40\xA5\x41", 950, 4, 2},
-        {"GB18030 four-byte character", "\x81\x30\x81\x30" "a", 54936, 3, 2},
+        {"GB18030 four-byte character",
+         "\x81\x30\x81\x30"
+         "a",
+         54936, 3, 2},
         {"GBK lead byte at the end", "a\xC6", 936, 2, 2},
         {"digit after a GBK lead is two bytes in GBK", "\x81\x30", 936, 2, 1},
     };
@@ -65,8 +68,7 @@ TEST(Layout, Wrap) {
         {"empty text", "", 437, 5, {""}},
         {"line feeds", "a\nb\r\n\nc", 437, 5, {"a", "b", "", "c"}},
         {"leading blanks kept", "  ab", 437, 5, {"  ab"}},
-        {"Chinese never split: 2 characters in 5 cells", fruit, 936, 5,
-         {kPing + kGuo, kPing + kGuo, kPing + kGuo}},
+        {"Chinese never split: 2 characters in 5 cells", fruit, 936, 5, {kPing + kGuo, kPing + kGuo, kPing + kGuo}},
         {"Chinese after a word", "Apple " + kPing + kGuo + kZhi, 936, 8, {"Apple", kPing + kGuo + kZhi}},
         {"Chinese in a single-byte page is two bytes", kPing + kGuo, 437, 3, {kPing + "\xB9", "\xFB"}},
         {"a character wider than the line on its own", kPing + "a", 936, 1, {kPing, "a"}},
@@ -82,9 +84,16 @@ TEST(Layout, ColumnLists) {
         std::size_t fault;
     };
     const Case cases[] = {
-        {"<*,>4,>9", true, 0},  {" < * , ^50% ", true, 0}, {"", false, 0},   {"x", false, 0},
-        {"<0", false, 1},       {"256", false, 0},         {"101%", false, 0}, {"*,*,", false, 4},
-        {"4 4", false, 2},      {"*,*,*,*,*,*,*,*,*,*,*,*,*,*,*,*", true, 0},
+        {"<*,>4,>9", true, 0},
+        {" < * , ^50% ", true, 0},
+        {"", false, 0},
+        {"x", false, 0},
+        {"<0", false, 1},
+        {"256", false, 0},
+        {"101%", false, 0},
+        {"*,*,", false, 4},
+        {"4 4", false, 2},
+        {"*,*,*,*,*,*,*,*,*,*,*,*,*,*,*,*", true, 0},
         {"*,*,*,*,*,*,*,*,*,*,*,*,*,*,*,*,*", false, 32},
     };
     for (const Case &c : cases) {
@@ -109,10 +118,17 @@ TEST(Layout, ColumnWidths) {
         std::vector<int> widths;  // empty: refused
     };
     const Case cases[] = {
-        {"<*,>4,>8", 32, {18, 4, 8}}, {"<*,>4,>8", 48, {34, 4, 8}},   {"50%,50%", 32, {15, 16}},
-        {"*,*,*", 32, {10, 10, 10}},  {"*,*,*", 33, {11, 10, 10}},    {"10,10", 32, {10, 21}},
-        {"10,10,10,10", 32, {}},      {"31,*", 32, {}},               {"*", 1, {1}},
-        {"1%,*", 16, {1, 14}},        {"*,*", 2, {}},
+        {"<*,>4,>8", 32, {18, 4, 8}},
+        {"<*,>4,>8", 48, {34, 4, 8}},
+        {"50%,50%", 32, {15, 16}},
+        {"*,*,*", 32, {10, 10, 10}},
+        {"*,*,*", 33, {11, 10, 10}},
+        {"10,10", 32, {10, 21}},
+        {"10,10,10,10", 32, {}},
+        {"31,*", 32, {}},
+        {"*", 1, {1}},
+        {"1%,*", 16, {1, 14}},
+        {"*,*", 2, {}},
     };
     for (const Case &c : cases) {
         const auto widths = layout::ColumnWidths(*layout::ParseColumns(c.spec), c.cells);
@@ -134,15 +150,35 @@ TEST(Layout, TableRows) {
         Lines lines;
     };
     const Case cases[] = {
-        {"item, count, price at 32 cells", "<*,>4,>8", 32, 437, {"Apple", "2", "3.00"},
+        {"item, count, price at 32 cells",
+         "<*,>4,>8",
+         32,
+         437,
+         {"Apple", "2", "3.00"},
          {"Apple" + Sp(13) + Sp(1) + "   2" + Sp(1) + "    3.00"}},
-        {"the same at 48 cells", "<*,>4,>8", 48, 437, {"Apple", "2", "3.00"},
+        {"the same at 48 cells",
+         "<*,>4,>8",
+         48,
+         437,
+         {"Apple", "2", "3.00"},
          {"Apple" + Sp(29) + Sp(1) + "   2" + Sp(1) + "    3.00"}},
-        {"Chinese item: two cells a character", "<*,>4,>8", 32, 936, {kPing + kGuo + kZhi, "2", "3.00"},
+        {"Chinese item: two cells a character",
+         "<*,>4,>8",
+         32,
+         936,
+         {kPing + kGuo + kZhi, "2", "3.00"},
          {kPing + kGuo + kZhi + Sp(12) + Sp(1) + "   2" + Sp(1) + "    3.00"}},
-        {"a long item wraps in its column", "<10,>4,>*", 32, 437, {"Fresh orange juice", "1", "12.50"},
+        {"a long item wraps in its column",
+         "<10,>4,>*",
+         32,
+         437,
+         {"Fresh orange juice", "1", "12.50"},
          {"Fresh" + Sp(5) + Sp(1) + "   1" + Sp(1) + Sp(16 - 5) + "12.50", "orange", "juice"}},
-        {"Chinese wraps in its column", "<5,>*", 16, 936, {kPing + kGuo + kZhi, "9"},
+        {"Chinese wraps in its column",
+         "<5,>*",
+         16,
+         936,
+         {kPing + kGuo + kZhi, "9"},
          {kPing + kGuo + Sp(1) + Sp(1) + Sp(9) + "9", kZhi}},
         {"centred column", "^10,*", 32, 437, {"mid", "x"}, {Sp(3) + "mid" + Sp(4) + Sp(1) + "x"}},
         {"missing cells are empty", "<*,>4,>8", 32, 437, {"Only"}, {"Only"}},
@@ -175,9 +211,19 @@ TEST(Layout, LeftAndRight) {
         {"at 48 cells", "Total", "12.40", 437, 48, ' ', {"Total" + Sp(38) + "12.40"}},
         {"a leader", "Total", "12.40", 437, 20, '.', {"Total ........ 12.40"}},
         {"Chinese left", kPing + kGuo, "1.00", 936, 16, ' ', {kPing + kGuo + Sp(8) + "1.00"}},
-        {"the left wraps beside the right", "A very long description of the item", "123.45", 437, 32, ' ',
+        {"the left wraps beside the right",
+         "A very long description of the item",
+         "123.45",
+         437,
+         32,
+         ' ',
          {"A very long description", "of the item" + Sp(15) + "123.45"}},
-        {"a right text too wide goes below", "Note", std::string(28, 'r'), 437, 32, ' ',
+        {"a right text too wide goes below",
+         "Note",
+         std::string(28, 'r'),
+         437,
+         32,
+         ' ',
          {"Note", Sp(4) + std::string(28, 'r')}},
     };
     for (const Case &c : cases) {
@@ -196,11 +242,27 @@ TEST(Blocks, StyledLines) {
     };
     const Case cases[] = {
         {"plain", {}, Align::kLeft, "AB\n"},
-        {"bold", {true, false, 1, 1}, Align::kLeft, std::string("\x1B\x21\x08" "AB\n\x1B\x21\x00", 9)},
-        {"underline", {false, true, 1, 1}, Align::kLeft, std::string("\x1B\x2E\x01" "AB\n\x1B\x2E\x00", 9)},
-        {"double width, centred", {false, false, 2, 1}, Align::kCentre,
-         std::string("\x1B\x58\x02\x01\x1B\x61\x01" "AB\n\x1B\x61\x00\x1B\x58\x01\x01", 17)},
-        {"everything, right", {true, true, 3, 2}, Align::kRight,
+        {"bold",
+         {true, false, 1, 1},
+         Align::kLeft,
+         std::string("\x1B\x21\x08"
+                     "AB\n\x1B\x21\x00",
+                     9)},
+        {"underline",
+         {false, true, 1, 1},
+         Align::kLeft,
+         std::string("\x1B\x2E\x01"
+                     "AB\n\x1B\x2E\x00",
+                     9)},
+        {"double width, centred",
+         {false, false, 2, 1},
+         Align::kCentre,
+         std::string("\x1B\x58\x02\x01\x1B\x61\x01"
+                     "AB\n\x1B\x61\x00\x1B\x58\x01\x01",
+                     17)},
+        {"everything, right",
+         {true, true, 3, 2},
+         Align::kRight,
          std::string("\x1B\x21\x08\x1B\x2E\x01\x1B\x58\x03\x02\x1B\x61\x02"
                      "AB\n"
                      "\x1B\x61\x00\x1B\x58\x01\x01\x1B\x2E\x00\x1B\x21\x00",
@@ -217,8 +279,9 @@ TEST(Blocks, RuleAcrossThePaper) {
         const auto rule = blocks::Rule(dots, 2);
         ASSERT_TRUE(rule);
         const std::size_t rowBytes = static_cast<std::size_t>(dots + 7) / 8;
-        const std::string head{'\x1D', '\x76', '\x30', '\x00', static_cast<char>(rowBytes & 0xFF),
-                               static_cast<char>(rowBytes >> 8), '\x06', '\x00'};
+        const std::string head{
+            '\x1D', '\x76', '\x30', '\x00', static_cast<char>(rowBytes & 0xFF), static_cast<char>(rowBytes >> 8),
+            '\x06', '\x00'};
         ASSERT_EQ(rule->size(), 8 + rowBytes * 6);
         EXPECT_EQ(rule->substr(0, 8), head);
         for (std::size_t row = 0; row < 6; ++row) {

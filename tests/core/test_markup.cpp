@@ -62,7 +62,9 @@ TEST(Markup, EachConstructAndItsBytes) {
          k437 + "\x1B\x58\x02\x02"s + std::string(16, 'A') + "\n" + "AAAA\n" + "\x1B\x58\x01\x01"s},
         {"@bold on\n@normal\nHi", k384, k437 + "Hi\n"},
         {"@codepage 936\n苹果汁", k384, kGbk + "\xC6\xBB\xB9\xFB\xD6\xAD\n"},
-        {"@codepage 1252\ncafé", k384, "\x1C\x2E\x1B\x74\x10" "caf\xE9\n"s},
+        {"@codepage 1252\ncafé", k384,
+         "\x1C\x2E\x1B\x74\x10"
+         "caf\xE9\n"s},
         {std::string(40, 'w'), k576, k437 + std::string(40, 'w') + "\n"},
         {std::string(40, 'w'), k384, k437 + std::string(32, 'w') + "\n" + std::string(8, 'w') + "\n"},
         {"| a | b", k384, k437 + "a" + Sp(16) + "b\n"},
@@ -84,13 +86,15 @@ TEST(Markup, EachConstructAndItsBytes) {
         {"@barcode CODE128 ABC", k384, "\x1D\x6B\x49\x05{BABC"},
         {"@barcode code128 {A12", k384, "\x1D\x6B\x49\x04{A12"},
         {"@align center\n@barcode EAN13 400638133393", k384,
-         "\x1B\x61\x01\x1D\x6B\x43\x0C" "400638133393\x1B\x61\x00"s},
-        {"@barcode CODE39 AB 12", k384, "\x1D\x6B\x45\x05" "AB 12"},
+         "\x1B\x61\x01\x1D\x6B\x43\x0C"
+         "400638133393\x1B\x61\x00"s},
+        {"@barcode CODE39 AB 12", k384,
+         "\x1D\x6B\x45\x05"
+         "AB 12"},
         {"@barcode-height 80\n@barcode-width 2\n@barcode-text below", k384, "\x1D\x68\x50\x1D\x77\x02\x1D\x48\x02"},
         {"@barcode-text none", k384, "\x1D\x48\x00"s},
         {"@qr hello", k384, "\x1D\x57\x03\x1D\x6B\x61\x00\x02\x05\x00hello"s},
-        {"@qr-size 6\n@qr-ecc H\n@qr https://a.b/ c", k384,
-         "\x1D\x57\x06\x1D\x6B\x61\x00\x04\x0E\x00https://a.b/ c"s},
+        {"@qr-size 6\n@qr-ecc H\n@qr https://a.b/ c", k384, "\x1D\x57\x06\x1D\x6B\x61\x00\x04\x0E\x00https://a.b/ c"s},
         {"@cut", k384, "\x1D\x56\x00"s},
         {"@cut partial", k384, "\x1D\x56\x01"s},
         {"@cut 10", k384, "\x1D\x56\x41\x0A"s},
@@ -176,7 +180,8 @@ TEST(Markup, FaultsNameLineAndColumn) {
         EXPECT_TRUE(r.bytes.empty()) << c.markup.substr(0, 40);
         EXPECT_EQ(r.fault.line, c.line) << c.markup.substr(0, 40);
         EXPECT_EQ(r.fault.column, c.column) << c.markup.substr(0, 40);
-        EXPECT_NE(r.fault.message.find(c.message), std::string::npos) << c.markup.substr(0, 40) << ": " << r.fault.message;
+        EXPECT_NE(r.fault.message.find(c.message), std::string::npos)
+            << c.markup.substr(0, 40) << ": " << r.fault.message;
     }
     // A fault after good lines sends none of them.
     const markup::Result r = markup::Compose("Good\n@cut\n@size 0", k384, services);
@@ -205,8 +210,8 @@ TEST(Markup, HostileInputIsRefusedWhole) {
         {"1 MiB of one line", std::string(markup::kMaxBytes, 'x'), true},
         {"1 MiB of bars", std::string(markup::kMaxBytes, '|'), false},
         {"a NUL inside", "ab\0cd"s, false},
-        {"a row that wraps into single cells", "@columns 1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,*\n|" +
-                                                   std::string(100000, 'x'), true},
+        {"a row that wraps into single cells", "@columns 1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,*\n|" + std::string(100000, 'x'),
+         true},
     };
     for (const Case &c : cases) {
         const markup::Result r = markup::Compose(c.markup, k384, services);
