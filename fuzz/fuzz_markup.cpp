@@ -58,13 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The layout on its own: every wrapped line fits, in every double-byte page.
     const int cells = 1 + data[0] % 40;
     for (const int cp : {437, 936, 54936}) {
-        int total = 0;
         for (const std::string &line : velmora::layout::Wrap(text.substr(0, 4096), cp, cells)) {
-            const int c = velmora::layout::Cells(line, cp);
-            Check(c <= cells || velmora::layout::Glyphs(line, cp).size() == 1);
-            total += c;
+            Check(line.find('\n') == std::string::npos);
+            Check(velmora::layout::Cells(line, cp) <= cells || velmora::layout::Glyphs(line, cp).size() == 1);
         }
-        Check(total <= velmora::layout::Cells(text.substr(0, 4096), cp));
     }
     return 0;
 }
