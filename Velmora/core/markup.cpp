@@ -38,42 +38,16 @@ int Column(std::string_view line, std::size_t offset) {
 std::size_t FirstFault(std::string_view line, std::string &why) {
     for (std::size_t i = 0; i < line.size();) {
         const auto c = static_cast<unsigned char>(line[i]);
-        if (c < 0x80) {
-            if ((c < 0x20 && c != '\t') || c == 0x7F) {
-                why = "control character";
-                return i;
-            }
-            ++i;
-            continue;
+        if ((c < 0x20 && c != '\t') || c == 0x7F) {
+            why = "control character";
+            return i;
         }
-        int follow = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            follow = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            follow = 2;
-            if (c == 0xE0) low = 0xA0;
-            if (c == 0xED) high = 0x9F;  // no surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            follow = 3;
-            if (c == 0xF0) low = 0x90;
-            if (c == 0xF4) high = 0x8F;
-        } else {
+        const int length = text::SequenceAt(line, i);
+        if (length < 0) {
             why = "not UTF-8";
             return i;
         }
-        for (int k = 1; k <= follow; ++k) {
-            if (i + k >= line.size()) {
-                why = "not UTF-8";
-                return i;
-            }
-            const auto f = static_cast<unsigned char>(line[i + k]);
-            if (f < (k == 1 ? low : 0x80) || f > (k == 1 ? high : 0xBF)) {
-                why = "not UTF-8";
-                return i;
-            }
-        }
-        i += static_cast<std::size_t>(follow) + 1;
+        i += static_cast<std::size_t>(length);
     }
     return std::string_view::npos;
 }
@@ -261,7 +235,7 @@ void Composer::Line(std::string_view line) {
 
 std::string Composer::Encode(std::string_view utf8, std::size_t offset) {
     std::string encoded;
-    std::string plain(utf8);
+    std::string plain = text::Clean(utf8);  // C1 controls as '?'
     for (char &c : plain)
         if (c == '\t') c = ' ';
     const int converted = services_.encode(codePage_, plain, encoded);
