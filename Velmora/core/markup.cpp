@@ -9,6 +9,7 @@
 #include "errors.h"
 #include "escpos.h"
 #include "layout.h"
+#include "receipt_sets.h"
 #include "text.h"
 
 namespace velmora::markup {
@@ -162,11 +163,17 @@ private:
     std::string Encode(std::string_view utf8, std::size_t offset);
     int Cells() const { return blocks::LineCells(profile_, style_); }
     void Emit(const std::string &bytes);
-    void Emit(const esc::Frame &frame) { Emit(std::string(reinterpret_cast<const char *>(frame.data()), frame.size)); }
+    // The command of the table for the profile's command set; a refusal
+    // (the set has no command for it) stops at `offset`.
+    std::string Command(receipt::Intent intent, const receipt::Args &args, std::size_t offset) {
+        std::optional<std::string> bytes = blocks::Command(profile_, intent, args);
+        if (!bytes) throw Stop{offset, "not supported by the printer's command set"};
+        return std::move(*bytes);
+    }
     void EmitBlock(const std::string &bytes) {  // a block printed at the markup's alignment
-        if (align_ != Align::kLeft) Emit(blocks::AlignCommand(align_));
+        if (align_ != Align::kLeft) Emit(blocks::AlignCommand(profile_, align_));
         Emit(bytes);
-        if (align_ != Align::kLeft) Emit(blocks::AlignCommand(Align::kLeft));
+        if (align_ != Align::kLeft) Emit(blocks::AlignCommand(profile_, Align::kLeft));
     }
 
     const PrinterProfile profile_;
@@ -250,7 +257,7 @@ std::string Composer::Encode(std::string_view utf8, std::size_t offset) {
 
 void Composer::Text(std::string_view utf8, std::size_t offset) {
     const std::string encoded = Encode(utf8, offset);
-    Emit(blocks::Lines(profile_.commandSet, style_, align_, layout::Wrap(encoded, codePage_, Cells())));
+    Emit(blocks::Lines(profile_, style_, align_, layout::Wrap(encoded, codePage_, Cells())));
 }
 
 // Cells of a row: split at each '|' not written "\|" ("\\" is one
@@ -294,7 +301,7 @@ void Composer::TableRow(std::string_view line) {
     std::vector<std::string> encoded;
     for (std::size_t k = 0; k < cells.size(); ++k) encoded.push_back(Encode(cells[k], starts[k]));
     const auto lines = layout::Row(encoded, columns, *widths, codePage_);
-    Emit(blocks::Lines(profile_.commandSet, style_, Align::kLeft, *lines));
+    Emit(blocks::Lines(profile_, style_, Align::kLeft, *lines));
 }
 
 void Composer::LeftRightLine(std::string_view line, std::size_t from) {
@@ -319,7 +326,7 @@ void Composer::LeftRightLine(std::string_view line, std::size_t from) {
     trim(left);
     trim(right);
     const std::string l = Encode(left, from), r = Encode(right, bar + 1);
-    Emit(blocks::Lines(profile_.commandSet, style_, Align::kLeft, layout::LeftRight(l, r, codePage_, Cells())));
+    Emit(blocks::Lines(profile_, style_, Align::kLeft, layout::LeftRight(l, r, codePage_, Cells())));
 }
 
 void Composer::RuleLine(int thickness) { Emit(*blocks::Rule(profile_.paperDots, thickness)); }
@@ -339,23 +346,17 @@ void Composer::Barcode(const std::vector<Word> &args, std::string_view line) {
     for (char c : bytes)
         if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
             throw Stop{data.offset, "barcode data must be printable ASCII"};
-    const esc::CheckedBytes frame = bytes.size() <= esc::kMaxCountedBarCode
-                                        ? esc::PrintBarCode(1, symbology, static_cast<int>(bytes.size()), bytes.c_str())
-                                        : std::nullopt;
-    if (!frame) throw Stop{data.offset, "barcode data longer than 255 bytes"};
-    EmitBlock(std::string(frame->begin(), frame->end()));
+    if (bytes.size() > esc::kMaxCountedBarCode) throw Stop{data.offset, "barcode data longer than 255 bytes"};
+    EmitBlock(Command(receipt::Intent::kBarcode, {1, symbology, static_cast<int>(bytes.size()), 0, bytes.c_str()},
+                      data.offset));
 }
 
 void Composer::Qr(const Word &data) {
     if (data.text.empty()) throw Stop{data.offset, "expected the QR code's data"};
     const std::string bytes(data.text);
-    const esc::CheckedBytes frame = esc::PrintQRcode(1, 0, qrEcc_, static_cast<int>(bytes.size()), bytes.c_str());
-    if (!frame) throw Stop{data.offset, "QR data too long"};
-    std::string block;
-    const esc::CheckedFrame size = esc::SetQRcodeMagnification(qrSize_);
-    block.append(reinterpret_cast<const char *>(size->data()), size->size);
-    block.append(frame->begin(), frame->end());
-    EmitBlock(block);
+    EmitBlock(
+        Command(receipt::Intent::kQrModuleSize, {qrSize_}, data.offset) +
+        Command(receipt::Intent::kQrCode, {1, 0, qrEcc_, static_cast<int>(bytes.size()), bytes.c_str()}, data.offset));
 }
 
 // @picture [width=N] PATH: a picture file, at most the paper's width
@@ -390,14 +391,14 @@ void Composer::Cut(const std::vector<Word> &args) {
     if (k < args.size() && Is(args[k].text, "partial")) partial = 1, ++k;
     if (k < args.size()) feed = Number(args[k++], 0, 255);
     NoMore(args, k);
-    Emit(*esc::CutPaper(partial, feed));
+    Emit(Command(receipt::Intent::kCut, {partial, feed}, 0));
 }
 
 void Composer::Drawer(const std::vector<Word> &args) {
     int connector = 0;
     if (!args.empty()) connector = OneOf(args[0], {"2", "5"});
     NoMore(args, 1);
-    Emit(*esc::OpenCashDrawer(connector, 25, 250));  // a 50 ms pulse, 500 ms rest
+    Emit(Command(receipt::Intent::kCashDrawer, {connector, 25, 250}, 0));  // a 50 ms pulse, 500 ms rest
 }
 
 void Composer::Directive(std::string_view line) {
@@ -453,7 +454,7 @@ void Composer::Directive(std::string_view line) {
         LeftRightLine(line, end);
     } else if (Is(name, "feed")) {
         need(1);
-        Emit(*esc::PrintWithFeed(Number(args[0], 0, 255)));
+        Emit(Command(receipt::Intent::kFeedDots, {Number(args[0], 0, 255)}, args[0].offset));
     } else if (Is(name, "rule")) {
         NoMore(args, 1);
         RuleLine(args.empty() || OneOf(args[0], {"thin", "thick"}) == 0 ? 2 : 4);
@@ -461,13 +462,13 @@ void Composer::Directive(std::string_view line) {
         Barcode(args, line);
     } else if (Is(name, "barcode-height")) {
         need(1);
-        Emit(*esc::SetBarCodeHeight(Number(args[0], 1, 127)));
+        Emit(Command(receipt::Intent::kBarcodeHeight, {Number(args[0], 1, 127)}, args[0].offset));
     } else if (Is(name, "barcode-width")) {
         need(1);
-        Emit(*esc::SetBarCodeWidth(Number(args[0], 1, 4)));
+        Emit(Command(receipt::Intent::kBarcodeWidth, {Number(args[0], 1, 4)}, args[0].offset));
     } else if (Is(name, "barcode-text")) {
         need(1);
-        Emit(*esc::SetBarCodeText(OneOf(args[0], {"none", "above", "below"})));
+        Emit(Command(receipt::Intent::kBarcodeText, {OneOf(args[0], {"none", "above", "below"})}, args[0].offset));
     } else if (Is(name, "qr")) {
         Qr(Rest(line, end));
     } else if (Is(name, "qr-size")) {

@@ -36,7 +36,7 @@ static_assert(VELMORA_COMMANDS_COMMON == static_cast<int>(velmora::CommandSet::k
 static_assert(VELMORA_STYLE_BOLD == 1 && VELMORA_STYLE_UNDERLINE == 2);
 
 // The command sets a document composes for.
-bool KnownSet(int commandSet) { return commandSet == VELMORA_COMMANDS_NATIVE; }
+bool KnownSet(int commandSet) { return commandSet == VELMORA_COMMANDS_NATIVE || commandSet == VELMORA_COMMANDS_COMMON; }
 
 // A style word of the header: flags and two magnifications (0 counts as 1).
 std::optional<blocks::Style> StyleOf(int style) {
@@ -176,8 +176,7 @@ extern "C" int VELMORA_CALL uniLayoutText(int printer, int codePage, int style, 
         const int converted = Encode(s, utf8, encoded);
         if (converted != kDone) return converted;
         const auto lines = layout::Wrap(encoded, codePage, s.cells);
-        return Send(printer, s.head + blocks::Lines(s.profile.commandSet, s.style,
-                                                    static_cast<layout::Align>(alignment), lines));
+        return Send(printer, s.head + blocks::Lines(s.profile, s.style, static_cast<layout::Align>(alignment), lines));
     });
 }
 
@@ -208,7 +207,7 @@ extern "C" int VELMORA_CALL uniLayoutRow(int printer, int codePage, int style, c
             if (converted != kDone) return converted;
         }
         const auto lines = layout::Row(encoded, spec, *widths, codePage);
-        return Send(printer, s.head + blocks::Lines(s.profile.commandSet, s.style, layout::Align::kLeft, *lines));
+        return Send(printer, s.head + blocks::Lines(s.profile, s.style, layout::Align::kLeft, *lines));
     });
 }
 
@@ -223,7 +222,7 @@ extern "C" int VELMORA_CALL uniLayoutLeftRight(int printer, int codePage, int st
         if (converted == kDone) converted = Encode(s, right, r);
         if (converted != kDone) return converted;
         const auto lines = layout::LeftRight(l, r, codePage, s.cells);
-        return Send(printer, s.head + blocks::Lines(s.profile.commandSet, s.style, layout::Align::kLeft, lines));
+        return Send(printer, s.head + blocks::Lines(s.profile, s.style, layout::Align::kLeft, lines));
     });
 }
 

@@ -19,6 +19,7 @@ struct DocumentCase {
     int (*fill)(int document);  // the calls; returns the last one's result
     int result;
     Bytes bytes;  // what the document holds afterwards
+    int commandSet = VELMORA_COMMANDS_NATIVE;
 };
 
 inline Bytes Spaces(int n) { return Bytes(static_cast<std::size_t>(n), ' '); }
@@ -120,6 +121,31 @@ inline const std::vector<DocumentCase> &DocumentCases() {
          VELMORA_ERR_ARGUMENT,
          {}},
         {"a rule 25 dots thick", 384, [](int d) { return uniLayoutRule(d, 25); }, VELMORA_ERR_ARGUMENT, {}},
+        // The common command set: the same layout in its commands (ESC -
+        // underline, GS ! size, GS ( k QR code).
+        {"common: the command exports compose their common commands", 576,
+         [](int d) {
+             SetUnderline(d, 1);
+             return Setmagnification(d, 2, 2);
+         },
+         kSent, B({0x1B, 0x2D, 0x01, 0x1D, 0x21, 0x11}), VELMORA_COMMANDS_COMMON},
+        {"common: a row, underlined", 384,
+         [](int d) { return uniLayoutRow(d, 437, VELMORA_STYLE_UNDERLINE, "<10,>*", "Fresh orange juice\t9.50"); },
+         kSent,
+         Concat({kCp437, B({0x1B, 0x2D, 0x01}), B("Fresh"), Spaces(5 + 1 + 21 - 4), B("9.50\norange\njuice\n"),
+                 B({0x1B, 0x2D, 0x00})}),
+         VELMORA_COMMANDS_COMMON},
+        {"common: left and right, double width", 384,
+         [](int d) { return uniLayoutLeftRight(d, 437, VELMORA_STYLE_SIZE(2, 1), "Total", "1.00"); }, kSent,
+         Concat({kCp437, B({0x1D, 0x21, 0x10}), B("Total"), Spaces(7), B("1.00\n"), B({0x1D, 0x21, 0x00})}),
+         VELMORA_COMMANDS_COMMON},
+        {"common: markup QR code", 384, [](int d) { return uniPrintMarkup(d, "@qr-size 4\n@qr AB", nullptr, 0); },
+         kSent, B({0x1D, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x43, 0x04, 0x1D, 0x28, 0x6B, 0x04, 0x00, 0x31, 0x41,
+                   0x32, 0x00, 0x1D, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x45, 0x31, 0x1D, 0x28, 0x6B, 0x05, 0x00,
+                   0x31, 0x50, 0x30, 'A',  'B',  0x1D, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x51, 0x30}),
+         VELMORA_COMMANDS_COMMON},
+        {"common: a rule is the same raster line", 384, [](int d) { return uniLayoutRule(d, 2); }, kSent,
+         RuleBytes(384, 2), VELMORA_COMMANDS_COMMON},
     };
     return all;
 }
@@ -127,7 +153,7 @@ inline const std::vector<DocumentCase> &DocumentCases() {
 // Every case on a fresh document: its result and what the document holds.
 inline void ExpectDocumentCases() {
     for (const DocumentCase &c : DocumentCases()) {
-        const int doc = uniDocCreate(VELMORA_COMMANDS_NATIVE, c.paperDots);
+        const int doc = uniDocCreate(c.commandSet, c.paperDots);
         ASSERT_GE(doc, 0) << c.what;
         EXPECT_EQ(c.fill(doc), c.result) << c.what;
         const int size = uniDocRead(doc, nullptr, 0);
@@ -147,6 +173,25 @@ inline void ExpectDocumentLifeCycle() {
     EXPECT_EQ(uniDocCreate(VELMORA_COMMANDS_NATIVE, 95), VELMORA_ERR_ARGUMENT);
     EXPECT_EQ(uniDocCreate(VELMORA_COMMANDS_NATIVE, 2401), VELMORA_ERR_ARGUMENT);
     EXPECT_EQ(uniDocCreate(VELMORA_COMMANDS_NATIVE, 0), VELMORA_ERR_ARGUMENT);
+
+    // A document's profile is read, and changed, as a printer's.
+    const int common = uniDocCreate(VELMORA_COMMANDS_COMMON, 384);
+    int set = -1, dots = -1;
+    EXPECT_EQ(uniGetPrinterProfile(common, &set, &dots), kSent);
+    EXPECT_EQ(set, VELMORA_COMMANDS_COMMON);
+    EXPECT_EQ(dots, 384);
+    EXPECT_EQ(uniSetPrinterProfile(common, VELMORA_COMMANDS_NATIVE, 576), kSent);
+    EXPECT_EQ(uniLayoutLeftRight(common, 437, VELMORA_STYLE_SIZE(2, 1), "a", "b"), kSent);
+    Bytes native(64, 0);
+    const int size = uniDocRead(common, native.data(), 64);
+    ASSERT_GT(size, 0);
+    native.resize(static_cast<std::size_t>(size));
+    EXPECT_EQ(native,
+              Concat({kCp437, B({0x1B, 0x58, 0x02, 0x01}), B("a"), Spaces(22), B("b\n"), B({0x1B, 0x58, 0x01, 0x01})}));
+    EXPECT_EQ(uniSetPrinterProfile(common, VELMORA_COMMANDS_NATIVE, 0), kSent);
+    EXPECT_EQ(uniLayoutText(common, 437, 0, 0, "x"), VELMORA_ERR_ARGUMENT);  // no width to lay out in
+    EXPECT_EQ(uniDocFree(common), kSent);
+    EXPECT_EQ(uniGetPrinterProfile(common, &set, &dots), VELMORA_ERR_NOT_CONNECTED);
 
     const int doc = uniDocCreate(VELMORA_COMMANDS_NATIVE, 384);
     const int other = uniDocCreate(VELMORA_COMMANDS_NATIVE, 576);

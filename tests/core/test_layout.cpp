@@ -239,6 +239,7 @@ TEST(Blocks, StyledLines) {
         blocks::Style style;
         Align align;
         std::string bytes;
+        CommandSet set = CommandSet::kNative;
     };
     const Case cases[] = {
         {"plain", {}, Align::kLeft, "AB\n"},
@@ -267,9 +268,32 @@ TEST(Blocks, StyledLines) {
                      "AB\n"
                      "\x1B\x61\x00\x1B\x58\x01\x01\x1B\x2E\x00\x1B\x21\x00",
                      29)},
+        // The common set: ESC - for underline, GS ! (width - 1, height - 1
+        // in the two nibbles) for the size; ESC ! and ESC a as above.
+        {"common: bold",
+         {true, false, 1, 1},
+         Align::kLeft,
+         std::string("\x1B\x21\x08"
+                     "AB\n\x1B\x21\x00",
+                     9),
+         CommandSet::kCommon},
+        {"common: everything, right",
+         {true, true, 3, 2},
+         Align::kRight,
+         std::string("\x1B\x21\x08\x1B\x2D\x01\x1D\x21\x21\x1B\x61\x02"
+                     "AB\n"
+                     "\x1B\x61\x00\x1D\x21\x00\x1B\x2D\x00\x1B\x21\x00",
+                     27),
+         CommandSet::kCommon},
+        {"common: double width, centred",
+         {false, false, 2, 1},
+         Align::kCentre,
+         std::string("\x1D\x21\x10\x1B\x61\x01"
+                     "AB\n\x1B\x61\x00\x1D\x21\x00",
+                     15),
+         CommandSet::kCommon},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(blocks::Lines(CommandSet::kNative, c.style, c.align, {"AB"}), c.bytes) << c.what;
+    for (const Case &c : cases) EXPECT_EQ(blocks::Lines({c.set, 384}, c.style, c.align, {"AB"}), c.bytes) << c.what;
     EXPECT_EQ(blocks::LineCells({CommandSet::kNative, 576}, {false, false, 2, 2}), 24);
     EXPECT_EQ(blocks::LineCells({CommandSet::kNative, 0}, {}), 0);
 }

@@ -30,6 +30,8 @@ markup::Services RealServices() {
 
 const PrinterProfile k384{CommandSet::kNative, 384};
 const PrinterProfile k576{CommandSet::kNative, 576};
+const PrinterProfile kCommon384{CommandSet::kCommon, 384};
+const PrinterProfile kCommon576{CommandSet::kCommon, 576};
 const std::string k437 = "\x1C\x2E\x1B\x74\x00"s;  // FS . ESC t 0
 const std::string kGbk = "\x1C\x26"s;              // FS &
 std::string Sp(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
@@ -103,6 +105,22 @@ TEST(Markup, EachConstructAndItsBytes) {
         {"@drawer 5", k384, "\x1B\x70\x01\x19\xFA"s},
         {"A\n@codepage 437\nB", k384, k437 + "A\nB\n"},
         {"苹果", k384, k437 + "??\n"},  // what code page 437 lacks prints as one '?' each
+        // The common command set: the same layout, its own commands.
+        {"@underline on\nHi", kCommon384, k437 + "\x1B\x2D\x01Hi\n\x1B\x2D\x00"s},
+        {"@size 2x3\nHi", kCommon384, k437 + "\x1D\x21\x12Hi\n\x1D\x21\x00"s},
+        {"@size 2x1\n@lr Total | 1.00", kCommon384,
+         k437 + "\x1D\x21\x10"s + "Total" + Sp(7) + "1.00\n" + "\x1D\x21\x00"s},
+        {"@columns <*,>4,>8\n@codepage 936\n| 苹果 | 2 | 3.00", kCommon576,
+         kGbk + "\xC6\xBB\xB9\xFB" + Sp(30) + Sp(1) + "   2" + Sp(1) + "    3.00\n"},
+        {"@qr hello", kCommon384,
+         "\x1D\x28\x6B\x03\x00\x31\x43\x03"       // module size 3
+         "\x1D\x28\x6B\x04\x00\x31\x41\x32\x00"   // model 2
+         "\x1D\x28\x6B\x03\x00\x31\x45\x31"       // error correction M
+         "\x1D\x28\x6B\x08\x00\x31\x50\x30hello"  // store
+         "\x1D\x28\x6B\x03\x00\x31\x51\x30"s},    // print
+        {"@align right\n@barcode CODE128 ABC", kCommon384, "\x1B\x61\x02\x1D\x6B\x49\x05{BABC\x1B\x61\x00"s},
+        {"@cut partial 10\n@drawer", kCommon384, "\x1D\x56\x42\x0A\x1B\x70\x00\x19\xFA"s},
+        {"---", kCommon384, Rule(384, 2)},
     };
     const markup::Services services = RealServices();
     for (const Case &c : cases) {

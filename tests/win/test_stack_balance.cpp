@@ -128,6 +128,11 @@ const Export kExports[] = {
     {"uniOpenComEx", 6, 1},
     // Time limits per handle.
     {"uniSetTimeLimits", 3, 0},
+    // Printer profiles.
+    {"uniSetPrinterProfile", 3, 0},
+    {"uniGetPrinterProfile", 3, 2 | 4},
+    {"SetRelativePos", 2, 0},
+    {"SetPrintArea", 3, 0},
     // Text in UTF-8 and pictures as users hand them.
     {"PrintTextUtf8", 5, 8},
     {"TSPL_DrawTextUtf8", 9, 8 | 256},
