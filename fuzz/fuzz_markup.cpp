@@ -1,6 +1,6 @@
 // libFuzzer target: the input is receipt markup, composed for a profile
-// that its first byte picks (paper width; the code page of its text comes
-// from the markup itself).  The code-page converter is a stand-in that
+// that its first byte picks (paper width and command set; the code page of
+// its text comes from the markup itself).  The code-page converter is a stand-in that
 // keeps ASCII and writes every other character as two GBK-like bytes, so
 // the double-byte layout runs without iconv; pictures are never found.
 // Checks: composition ends in 1 or VELMORA_ERR_MARKUP; a fault has a place
@@ -38,7 +38,8 @@ int StandIn(int /*codePage*/, std::string_view utf8, std::string &out) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     if (size < 1) return 0;
     static const int kPapers[] = {96, 384, 576, 2400};
-    const velmora::PrinterProfile profile{velmora::CommandSet::kNative, kPapers[data[0] % 4]};
+    const velmora::PrinterProfile profile{(data[0] & 4) ? velmora::CommandSet::kCommon : velmora::CommandSet::kNative,
+                                          kPapers[data[0] % 4]};
     velmora::markup::Services services;
     services.encode = StandIn;
     services.picture = [](const char *, int) {

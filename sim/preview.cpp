@@ -23,11 +23,13 @@ namespace {
 int Usage(const char *why) {
     if (why) std::fprintf(stderr, "velmora-preview: %s\n", why);
     std::fprintf(stderr,
-                 "usage: velmora-preview RECEIPT.txt [-o RECEIPT.png] [--width 384|576] [--bytes FILE]\n"
+                 "usage: velmora-preview RECEIPT.txt [-o RECEIPT.png] [--width 384|576] [--profile own|common]\n"
+                 "                       [--bytes FILE]\n"
                  "  RECEIPT.txt   receipt markup (UTF-8, docs/markup.md); - reads standard input\n"
                  "  -o PATH       the picture (default: RECEIPT.png); a receipt cut into pieces gives\n"
                  "                PATH, then PATH with -2, -3, ... before its extension\n"
                  "  --width DOTS  the paper's printable width: 576 (80 mm, default) or 384 (58 mm)\n"
+                 "  --profile P   the receipt command set composed and printed: own (default) or common\n"
                  "  --bytes FILE  also write the printer commands to FILE\n");
     return 2;
 }
@@ -46,6 +48,7 @@ std::string Numbered(const std::string &path, std::size_t n) {
 int main(int argc, char **argv) {
     std::string input, output, bytesPath;
     int width = 576;
+    bool common = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
@@ -54,6 +57,10 @@ int main(int argc, char **argv) {
         } else if (a == "--width" && more) {
             width = std::atoi(argv[++i]);
             if (width != 384 && width != 576) return Usage("--width takes 384 or 576");
+        } else if (a == "--profile" && more) {
+            const std::string p = argv[++i];
+            if (p != "own" && p != "common") return Usage("--profile takes own or common");
+            common = p == "common";
         } else if (a == "--bytes" && more) {
             bytesPath = argv[++i];
         } else if (a == "-h" || a == "--help") {
@@ -84,7 +91,7 @@ int main(int argc, char **argv) {
     }
 
     // The library composes the receipt into a document.
-    const int doc = uniDocCreate(VELMORA_COMMANDS_NATIVE, width);
+    const int doc = uniDocCreate(common ? VELMORA_COMMANDS_COMMON : VELMORA_COMMANDS_NATIVE, width);
     if (doc < 0) {
         std::fprintf(stderr, "velmora-preview: no document (%d)\n", doc);
         return 1;
@@ -112,6 +119,7 @@ int main(int argc, char **argv) {
     Settings settings;
     settings.receipt_width = width;
     settings.language = Language::EscPos;
+    settings.profile = common ? Profile::Common : Profile::Own;
     Fonts fonts(DefaultFontFiles());
     Printer printer(settings, fonts);
     std::size_t written = 0;

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """A markup receipt with a table of Latin and Chinese items, printed
 through a document of the library under test (libvelmora.so natively, or a
-DLL under Wine) to the virtual printer, on 80 mm and 58 mm paper:
+DLL under Wine) to the virtual printer, on 80 mm and 58 mm paper, in the
+library's own command set and in the common one (the printer reading the
+same set):
 
   - the picture is the one velmora-preview draws from the same file, dot
     for dot (so every build sends the same bytes);
@@ -96,24 +98,24 @@ def check(png, dots):
     print("%s: prices end at dot %s; %d item lines; %s" % (png, edges, len(rows), sorted(symbols)))
 
 
-for dots in (576, 384):
+for profile, dots in ((p, d) for p in ("own", "common") for d in (576, 384)):
     # The reference: the same file through velmora-preview.
-    want = os.path.join(work, "preview-%d.png" % dots)
-    run = subprocess.run([preview, markup, "-o", want, "--width", str(dots)], capture_output=True, text=True,
-                         timeout=BOUND)
+    want = os.path.join(work, "preview-%s-%d.png" % (profile, dots))
+    run = subprocess.run([preview, markup, "-o", want, "--width", str(dots), "--profile", profile],
+                         capture_output=True, text=True, timeout=BOUND)
     if run.returncode != 0:
         failures.append("velmora-preview: %s" % run.stderr.strip())
         continue
-    out = os.path.join(work, "out-%d" % dots)
+    out = os.path.join(work, "out-%s-%d" % (profile, dots))
     printer = subprocess.Popen([sim, "--listen", "0", "--out", out, "--jobs", "1", "--width", str(dots),
-                                "--idle-timeout", "60"], stdout=subprocess.PIPE, text=True)
+                                "--profile", profile, "--idle-timeout", "60"], stdout=subprocess.PIPE, text=True)
     try:
         first = printer.stdout.readline().strip()
         if not first.startswith("listening on 127.0.0.1:"):
             sys.exit("the virtual printer did not start: %r" % first)
         port = first.rsplit(":", 1)[1]
-        run = subprocess.run(command + ["127.0.0.1", port, str(dots), markup], capture_output=True, text=True,
-                             timeout=BOUND)
+        run = subprocess.run(command + ["127.0.0.1", port, profile, str(dots), markup], capture_output=True,
+                             text=True, timeout=BOUND)
         if run.returncode != 0:
             failures.append("print_markup: exit %d, %s %s" % (run.returncode, run.stdout, run.stderr))
         printer.wait(timeout=BOUND)
@@ -123,7 +125,7 @@ for dots in (576, 384):
             printer.wait()
     got = os.path.join(out, "receipt-0001.png")
     if not os.path.exists(got):
-        failures.append("nothing printed at %d dots" % dots)
+        failures.append("nothing printed at %d dots, %s set" % (dots, profile))
         continue
     if not filecmp.cmp(got, want, shallow=False):
         failures.append("%s differs from %s" % (got, want))
