@@ -31,6 +31,13 @@ TEST(Document, PrintedInOneWrite) {
     EXPECT_EQ(uniLayoutText(printer, 437, 0, 0, "x"), VELMORA_ERR_ARGUMENT);
     EXPECT_EQ(uniPrintMarkup(printer, "x", nullptr, 0), VELMORA_ERR_ARGUMENT);
     EXPECT_EQ(r->Writes(printer).size(), 2u);
+    // With a profile the printer takes the layout directly, in its command set.
+    ASSERT_EQ(uniSetPrinterProfile(printer, VELMORA_COMMANDS_COMMON, 384), 1);
+    EXPECT_EQ(uniPrintMarkup(printer, "@underline on\n@lr Tea | 3.00", nullptr, 0), 1);
+    ASSERT_EQ(r->Writes(printer).size(), 3u);
+    EXPECT_EQ(r->Writes(printer)[2],
+              cases::Concat({cases::kCp437, cases::B({0x1B, 0x2D, 0x01}), cases::B("Tea"), cases::Spaces(25),
+                             cases::B("3.00\n"), cases::B({0x1B, 0x2D, 0x00})}));
 }
 
 }  // namespace
