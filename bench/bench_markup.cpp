@@ -21,10 +21,9 @@
 #include "codepage.h"
 #include "errors.h"
 #include "markup.h"
+#include "timing.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::string Receipt() {
     const char *items[] = {"Espresso",
@@ -52,26 +51,6 @@ std::string Receipt() {
     return m;
 }
 
-struct Timing {
-    double best, median;
-};
-
-Timing Time(const std::function<void()> &fn) {
-    fn();
-    std::vector<double> t;
-    double total = 0;
-    while (t.size() < 20 || total < 1000) {
-        const auto t0 = Clock::now();
-        fn();
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-        t.push_back(ms);
-        total += ms;
-        if (t.size() >= 5000) break;
-    }
-    std::sort(t.begin(), t.end());
-    return {t.front(), t[t.size() / 2]};
-}
-
 long PeakKb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -92,11 +71,13 @@ int main() {
     const velmora::PrinterProfile profile{velmora::CommandSet::kNative, 576};
 
     std::size_t bytes = 0;
-    const Timing compose = Time([&] {
-        const auto r = velmora::markup::Compose(markup, profile, services);
-        if (r.result != velmora::kDone) std::abort();
-        bytes = r.bytes.size();
-    });
+    const bench::Timing compose = bench::Time(
+        [&] {
+            const auto r = velmora::markup::Compose(markup, profile, services);
+            if (r.result != velmora::kDone) std::abort();
+            bytes = r.bytes.size();
+        },
+        20, 1000);
     // The baseline: each line of the markup converted by one call, as a
     // caller printing the receipt line by line with PrintTextUtf8 pays.
     std::vector<std::string_view> lines;
@@ -105,11 +86,13 @@ int main() {
         lines.push_back(std::string_view(markup).substr(from, lf - from));
         from = lf + 1;
     }
-    const Timing convert = Time([&] {
-        std::string out;
-        for (std::string_view line : lines)
-            if (velmora::transport::EncodeText(936, line, out) != velmora::kDone) std::abort();
-    });
+    const bench::Timing convert = bench::Time(
+        [&] {
+            std::string out;
+            for (std::string_view line : lines)
+                if (velmora::transport::EncodeText(936, line, out) != velmora::kDone) std::abort();
+        },
+        20, 1000);
 
     // Peak memory of one composition in a fresh process.
     int fds[2];
@@ -129,7 +112,8 @@ int main() {
     std::printf("receipt markup: %d lines, %zu bytes of markup, %zu bytes of commands\n", lineCount, markup.size(),
                 bytes);
     std::printf("compose (layout, GBK, commands): best %.3f ms, median %.3f ms\n", compose.best, compose.median);
-    std::printf("baseline, GBK conversion a line a call:  best %.3f ms, median %.3f ms\n", convert.best, convert.median);
+    std::printf("baseline, GBK conversion a line a call:  best %.3f ms, median %.3f ms\n", convert.best,
+                convert.median);
     std::printf("ratio (best): %.1f x the conversion alone\n", compose.best / convert.best);
     std::printf("peak memory growth of one composition: %ld KiB\n", grownKb);
     const bool met = compose.best < 5.0 && compose.best < 8 * convert.best;
