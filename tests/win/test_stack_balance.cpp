@@ -166,7 +166,7 @@ TEST(StackBalance, EveryExportRemovesExactlyItsArguments) {
     HMODULE dll = LoadLibraryA("Velmora.dll");
     ASSERT_NE(dll, nullptr);
     static char empty[64] = {};
-    ASSERT_EQ(sizeof kExports / sizeof kExports[0], 70u + 5u + 8u + 2u + 1u + 1u + 10u);
+    ASSERT_EQ(sizeof kExports / sizeof kExports[0], 70u + 5u + 8u + 2u + 1u + 1u + 4u + 10u);
     for (const Export &e : kExports) {
         void *f = reinterpret_cast<void *>(GetProcAddress(dll, e.name));
         ASSERT_NE(f, nullptr) << e.name;
