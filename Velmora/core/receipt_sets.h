@@ -18,47 +18,47 @@ namespace velmora::receipt {
 // What a receipt export asks the printer to do.  The arguments each takes
 // (Args) are given beside it.
 enum class Intent : int {
-    kPrintLine,          // LF
-    kPrintReturn,        // CR
-    kFeedDots,           // a: dots
-    kNextTab,            // HT
-    kTabStops,           // positions, count (the most the caller's list may give)
-    kUpsideDown,         // a: flag (the own set's "reverse printing", 1B 63)
-    kOverline,           // a: flag
-    kUnderline,          // a: flag
-    kReverseColours,     // a: flag (white on black, the own set's highlight)
-    kSuperSubscript,     // a: flag
-    kRotation,           // a: quarter turns 0..3
-    kAbsolutePosition,   // a: dots from the left of the print area
-    kRelativePosition,   // a: dots from the current position (signed)
-    kLeftIndent,         // a: characters
-    kRightIndent,        // a: characters
-    kPrintArea,          // a: left margin, b: width, in dots
-    kLineSpacing,        // a: dots between lines
-    kCharacterSpacing,   // a: dots
-    kAlignment,          // a: 0 left, 1 centre, 2 right
-    kWidthFactor,        // a: 0..8
-    kHeightFactor,       // a: 0..8
-    kCharacterSize,      // a: width factor, b: height factor, 0..8
-    kCharacterFormat,    // a: emphasized, b: double height, c: double width (flags)
-    kBarcodeHeight,      // a: dots
-    kBarcodeWidth,       // a: module width
-    kBarcodeText,        // a: text position
-    kBarcode,            // a: counted, b: symbology, c: length, text: data
-    kQrModuleSize,       // a: dots
-    kQrCode,             // a: counted, b: p, c: q, d: length, text: data
-    kStatusRequest,      // the one-byte status of ReadPrintState
-    kInitialise,         // ESC @
-    kNextLabel,          // feed to the next label
-    kLabelBackFeed,      // a: distance
-    kCut,                // a: partial, b: feed
-    kCashDrawer,         // a: connector, b: on time, c: off time
+    kPrintLine,         // LF
+    kPrintReturn,       // CR
+    kFeedDots,          // a: dots
+    kNextTab,           // HT
+    kTabStops,          // positions, count (the most the caller's list may give)
+    kUpsideDown,        // a: flag (the own set's "reverse printing", 1B 63)
+    kOverline,          // a: flag
+    kUnderline,         // a: flag
+    kReverseColours,    // a: flag (white on black, the own set's highlight)
+    kSuperSubscript,    // a: flag
+    kRotation,          // a: quarter turns 0..3
+    kAbsolutePosition,  // a: dots from the left of the print area
+    kRelativePosition,  // a: dots from the current position (signed)
+    kLeftIndent,        // a: characters
+    kRightIndent,       // a: characters
+    kPrintArea,         // a: left margin, b: width, in dots
+    kLineSpacing,       // a: dots between lines
+    kCharacterSpacing,  // a: dots
+    kAlignment,         // a: 0 left, 1 centre, 2 right
+    kWidthFactor,       // a: 0..8
+    kHeightFactor,      // a: 0..8
+    kCharacterSize,     // a: width factor, b: height factor, 0..8
+    kCharacterFormat,   // a: emphasized, b: double height, c: double width (flags)
+    kBarcodeHeight,     // a: dots
+    kBarcodeWidth,      // a: module width
+    kBarcodeText,       // a: text position
+    kBarcode,           // a: counted, b: symbology, c: length, text: data
+    kQrModuleSize,      // a: dots
+    kQrCode,            // a: counted, b: p, c: q, d: length, text: data
+    kStatusRequest,     // the one-byte status of ReadPrintState
+    kInitialise,        // ESC @
+    kNextLabel,         // feed to the next label
+    kLabelBackFeed,     // a: distance
+    kCut,               // a: partial, b: feed
+    kCashDrawer,        // a: connector, b: on time, c: off time
     kCount
 };
 
 struct Args {
     int a = 0, b = 0, c = 0, d = 0;
-    const char *text = nullptr;              // caller data (barcodes, QR codes)
+    const char *text = nullptr;               // caller data (barcodes, QR codes)
     const std::uint8_t *positions = nullptr;  // tab stops
     std::size_t count = 0;                    // how many tab positions may be read
 };

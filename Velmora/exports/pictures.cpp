@@ -71,8 +71,7 @@ static_assert(VELMORA_TONE_ATKINSON == static_cast<int>(pic::Tone::kAtkinson));
 static_assert(VELMORA_TONE_ORDERED == static_cast<int>(pic::Tone::kOrdered));
 
 extern "C" int VELMORA_CALL uniPrintPicture(int printer, const char *path, int width, int tone, int bandRows) {
-    return GuardCode(
-        [&] { return Send(printer, pic::FromFile(path, ReceiptJob(printer, width, tone, bandRows))); });
+    return GuardCode([&] { return Send(printer, pic::FromFile(path, ReceiptJob(printer, width, tone, bandRows))); });
 }
 
 extern "C" int VELMORA_CALL TSPL_DrawPicture(int printer, int x, int y, int mode, const char *path, int width, int tone,

@@ -42,8 +42,8 @@ extern "C" int VELMORA_CALL ReadPrintState(int printer, unsigned char *status) {
         if (printer >= 0) transport::DiscardInput(printer);
         // The request of the handle's command set (1B 76, or GS r 1 in the
         // common set, whose answer has the same paper bits).
-        const velmora::receipt::Composed request = velmora::receipt::Compose(
-            velmora::receipt::Intent::kStatusRequest, transport::StateOf(printer).profile, {});
+        const velmora::receipt::Composed request = velmora::receipt::Compose(velmora::receipt::Intent::kStatusRequest,
+                                                                             transport::StateOf(printer).profile, {});
         // The answer is read whatever the write gave (a negative handle
         // aside, below), and the pause is kept either way.
         transport::Write(printer, request.data(), request.size());

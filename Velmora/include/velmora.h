@@ -76,7 +76,7 @@
 #define VELMORA_ERR_16_COLOUR (-6)     /* a 16-colour (4 bits per pixel) bitmap */
 #define VELMORA_ERR_NO_MEMORY (-7)     /* memory ran out, or a picture beyond the library's limits */
 #define VELMORA_ERR_ACCESS_DENIED (-8) /* the device exists but this process may not open it (never on Windows) */
-#define VELMORA_ERR_UNSUPPORTED (-9)   /* the printer's command set has no command for this (nothing was sent) */
+#define VELMORA_ERR_UNSUPPORTED (-9)   /* not supported by the handle's receipt command set; nothing was sent */
 #define VELMORA_ERR_MARKUP (-10)       /* the receipt markup has a fault (uniPrintMarkup names its line and column) */
 
 /* Receipt command sets for uniSetPrinterProfile and uniDocCreate. */

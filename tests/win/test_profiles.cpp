@@ -61,7 +61,8 @@ TEST(Profile, SettingsAndReadingBack) {
         EXPECT_EQ(uniGetPrinterProfile(h, &set, &dots), 1) << s.what;
         EXPECT_EQ(set, s.result == 1 ? s.commandSet : cases::kCommon) << s.what;
         EXPECT_EQ(dots, s.result == 1 ? s.paperDots : 384) << s.what;
-        EXPECT_EQ(uniSetPrinterProfile(-1, s.commandSet, s.paperDots), s.result == 1 ? VELMORA_ERR_NOT_CONNECTED : s.result)
+        EXPECT_EQ(uniSetPrinterProfile(-1, s.commandSet, s.paperDots),
+                  s.result == 1 ? VELMORA_ERR_NOT_CONNECTED : s.result)
             << s.what;
     }
     EXPECT_EQ(uniClose(h), 1);
