@@ -10,7 +10,8 @@ add_library(velmora_posix_transport STATIC
     posix/print_server.cpp
     posix/listing.cpp
     transport/handles.cpp
-    transport/print_queue.cpp)
+    transport/print_queue.cpp
+    transport/document.cpp)
 target_include_directories(velmora_posix_transport PUBLIC transport posix)
 target_link_libraries(velmora_posix_transport PUBLIC velmora_core)
 # Print queues and their list: the CUPS client library.

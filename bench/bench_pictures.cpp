@@ -35,6 +35,7 @@
 #include "picture.h"
 #include "picture_decode.h"
 #include "picture_tone.h"
+#include "timing.h"
 
 namespace pic = velmora::picture;
 
@@ -42,25 +43,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Timing {
-    double best, median;
-};
-
-Timing Time(const std::function<void()> &fn, int minRuns, double minMs) {
-    fn();
-    std::vector<double> t;
-    double total = 0;
-    while (static_cast<int>(t.size()) < minRuns || total < minMs) {
-        auto t0 = Clock::now();
-        fn();
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-        t.push_back(ms);
-        total += ms;
-        if (t.size() >= 5000) break;
-    }
-    std::sort(t.begin(), t.end());
-    return {t[0], t[t.size() / 2]};
-}
+using bench::Time;
+using bench::Timing;
 
 // Reads a binary PGM (P5, 8-bit).
 bool ReadPgm(const std::string &path, std::vector<std::uint8_t> &levels, int &w, int &h) {

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Builds a benchmark optimised and without sanitizers (build/bench), writes
 # its inputs there with Pillow, and prints its figures against the baseline
-# measured in the same run.  Usage: bench/run.sh [images|pictures|text|builds]
+# measured in the same run.  Usage: bench/run.sh [images|pictures|text|builds|markup]
 #   images    (default) bitmap conversion times against a memcpy of each
 #             file and against Pillow
 #   pictures  the picture pipeline's times and peak memory against Pillow's
@@ -10,6 +10,8 @@
 #   builds    the picture exports of libvelmora.so and of the 64-bit DLL
 #             under Wine, alternating, and whole processes against Pillow's
 #             (builds the win64 preset; bench/builds.py)
+#   markup    a 200-line receipt markup laid out and composed: time and peak
+#             memory, against converting its text alone
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build/bench"
@@ -18,7 +20,8 @@ case "${1:-images}" in
     pictures) target=velmora_bench_pictures make=make_bench_pictures.py baseline=pillow_pictures.py ;;
     text) target=velmora_text_memory ;;
     builds) target=bench_picture_runs make=make_bench_pictures.py ;;
-    *) echo "usage: bench/run.sh [images|pictures|text|builds]" >&2; exit 2 ;;
+    markup) target=velmora_bench_markup make="" baseline="" ;;
+    *) echo "usage: bench/run.sh [images|pictures|text|builds|markup]" >&2; exit 2 ;;
 esac
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -36,6 +39,7 @@ if [ "$target" = velmora_text_memory ]; then
     done
     exit 0
 fi
+if [ -z "$make" ]; then exec "$build/bench/$target"; fi
 /usr/bin/python3 "$root/bench/$make" "$build/data"
 if [ "${1:-}" = builds ]; then
     # The same program against the 64-bit DLL (Release, as the win64 preset

@@ -34,7 +34,8 @@ constexpr Message kMessages[] = {
      "no permission to open the device"},
     {kUnsupported, "\xb4\xcb\xc3\xfc\xc1\xee\xbc\xaf\xb2\xbb\xd6\xa7\xb3\xd6",  // not supported by this command set
      "not supported by this command set"},
-    {kMarkup, nullptr, "error in the document markup"},
+    {kMarkup, "\xb1\xea\xbc\xc7\xce\xc4\xb1\xbe\xd3\xd0\xce\xf3",  // the markup text has a fault
+     "error in the document markup"},
 };
 
 const Message *Find(int code) {

@@ -55,6 +55,37 @@ std::size_t PieceEnd(std::string_view text, std::size_t from, std::size_t most) 
     return end;  // three continuation bytes before it end whatever came earlier
 }
 
+int SequenceAt(std::string_view s, std::size_t i) {
+    const std::size_t n = s.size();
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) return 1;
+    // The lead byte decides how many bytes follow and what the first of
+    // them may be (no overlong form, no surrogate, nothing past U+10FFFF).
+    int follow = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        follow = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        follow = 2;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        follow = 3;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        return -1;  // a byte no character begins with
+    }
+    std::size_t j = i + 1;
+    for (int k = 0; k < follow; ++k, ++j) {
+        if (j >= n) return -static_cast<int>(j - i);
+        const auto b = static_cast<unsigned char>(s[j]);
+        const bool fits = k == 0 ? (b >= lo && b <= hi) : Continuation(b);
+        if (!fits) return -static_cast<int>(j - i);
+    }
+    return static_cast<int>(j - i);
+}
+
 std::string Clean(std::string_view s) {
     std::string out;
     out.reserve(s.size());
@@ -73,53 +104,20 @@ void CleanInto(std::string_view s, std::string &out) {
             ++i;
             continue;
         }
-        // The lead byte decides how many bytes follow and what the first
-        // of them may be (no overlong form, no surrogate, nothing past
-        // U+10FFFF).
-        int follow = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            follow = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            follow = 2;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            follow = 3;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else {
-            out += kReplacement;  // a byte no character begins with
-            ++i;
-            continue;
-        }
-        std::size_t j = i + 1;
-        bool whole = true;
-        for (int k = 0; k < follow; ++k, ++j) {
-            if (j >= n) {
-                whole = false;
-                break;
-            }
-            const auto b = static_cast<unsigned char>(s[j]);
-            const bool fits = k == 0 ? (b >= lo && b <= hi) : Continuation(b);
-            if (!fits) {
-                whole = false;
-                break;
-            }
-        }
-        if (!whole) {
+        const int length = SequenceAt(s, i);
+        if (length < 0) {
             // The maximal part that could have begun a character: one '?',
             // and the byte that broke it is read afresh.
             out += kReplacement;
-            i = j;
+            i += static_cast<std::size_t>(-length);
             continue;
         }
         const bool c1 = c == 0xC2 && static_cast<unsigned char>(s[i + 1]) < 0xA0;  // U+0080..U+009F
         if (c1)
             out += kReplacement;
         else
-            out.append(s.data() + i, j - i);
-        i = j;
+            out.append(s.data() + i, static_cast<std::size_t>(length));
+        i += static_cast<std::size_t>(length);
     }
 }
 

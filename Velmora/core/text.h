@@ -40,6 +40,13 @@ const CodePage *Find(int codePage);
 // nullopt for a null text (unless `length` is 0) or a length below -1.
 std::optional<std::string_view> Span(const char *text, int length);
 
+// The UTF-8 character that starts at byte `i` (< size): its length in
+// bytes, or, when the bytes there are not well-formed (a byte no character
+// starts with, a sequence cut short or broken, an overlong form, a
+// surrogate, past U+10FFFF), minus the length of the part that could have
+// begun a character (at least 1).
+int SequenceAt(std::string_view utf8, std::size_t i);
+
 // The text made safe for a converter: each malformed UTF-8 sequence (each
 // maximal part of one that cannot be completed, a sequence cut off at the
 // end included), encoded surrogate and overlong form becomes one '?', and

@@ -19,10 +19,11 @@
  * printer handle, an int >= 0, or a negative error code.  The caller owns
  * the handle until uniClose.  Between calls the library keeps, for a
  * print-queue handle (uniOpenPrinterQueue), its queue and the job in
- * progress, for a handle given time limits (uniSetTimeLimits), its
- * limits and whether a limited write left it stalled, and for a handle
- * given a printer profile (uniSetPrinterProfile), its receipt command set
- * and paper width; uniClose forgets them, and nothing else is kept.  A negative value is never a handle: a command
+ * progress, for a document (uniDocCreate) its bytes and profile, for a
+ * handle given time limits (uniSetTimeLimits), its limits and whether a
+ * limited write left it stalled, and for a handle given a printer profile
+ * (uniSetPrinterProfile), its receipt command set and paper width;
+ * uniClose forgets them, and nothing else is kept.  A negative value is never a handle: a command
  * given one returns VELMORA_ERR_NOT_CONNECTED without touching any device,
  * so an open's error code can be passed on without a test.
  *
@@ -76,9 +77,9 @@
 #define VELMORA_ERR_NO_MEMORY (-7)     /* memory ran out, or a picture beyond the library's limits */
 #define VELMORA_ERR_ACCESS_DENIED (-8) /* the device exists but this process may not open it (never on Windows) */
 #define VELMORA_ERR_UNSUPPORTED (-9)   /* not supported by the handle's receipt command set; nothing was sent */
-#define VELMORA_ERR_MARKUP (-10)       /* a document's markup is wrong */
+#define VELMORA_ERR_MARKUP (-10)       /* the receipt markup has a fault (uniPrintMarkup names its line and column) */
 
-/* Receipt command sets for uniSetPrinterProfile. */
+/* Receipt command sets for uniSetPrinterProfile and uniDocCreate. */
 #define VELMORA_COMMANDS_NATIVE 0 /* this library's own frames, as every receipt export has always sent them */
 #define VELMORA_COMMANDS_COMMON 1 /* the common ESC/POS command set most receipt printers read */
 
@@ -430,15 +431,17 @@ VELMORA_API int VELMORA_CALL uniSetTimeLimits(int printer, int writeMs, int read
  * The block is zero-filled, 256 pointer-sized elements long (1024 bytes
  * in the 32-bit library, 2048 in the 64-bit one), and holds the code's
  * message, a Chinese text in GBK (code page 936), with its terminating
- * zero; for a value that is no error code (0, positive values, below -9)
- * the text is empty (uniErrorMessage gives English texts).  Every call
- * gives a new block; the library never touches it again.  The messages mean:
+ * zero; for a value that is no error code (0, positive values, below
+ * -10) the text is empty (uniErrorMessage gives English texts).  Every
+ * call gives a new block; the library never touches it again.  The
+ * messages mean:
  *   -1 printer not connected         -5 not a bitmap file
  *   -2 opening the serial port failed -6 16-colour bitmaps not supported
  *   -3 file does not exist           -7 memory allocation failed
  *   -4 bad argument or value out of range
  *   -8 no permission to open the device
  *   -9 not supported by this command set
+ *   -10 the markup text has a fault
  *
  * @param code  any int.
  * @returns the block, or NULL when it cannot be allocated.  Release it with
@@ -1076,6 +1079,176 @@ VELMORA_API int VELMORA_CALL TSPL_DrawPixels(int printer, int x, int y, int mode
  *          the read failed.
  */
 VELMORA_API int VELMORA_CALL TSPL_ReadStatus(int printer, unsigned char *status, unsigned int *flags);
+
+/* ======================================================================
+ * Documents, layout and the receipt markup
+ *
+ * A document collects commands in memory instead of sending them.  It is a
+ * handle like a printer's (a value of its own range, never a device): every
+ * command export, uniWrite included, writes into a document exactly the
+ * bytes it would send to a printer, so a receipt is composed with the calls
+ * a caller already knows and then printed in one write, read out as bytes,
+ * kept for a reprint, or previewed (velmora-preview, docs/markup.md).
+ * A document sends nothing back: uniRead succeeds with nothing read, and
+ * a status export's request goes into the document like any command and
+ * gets no answer, as on a print queue.
+ *
+ * A document knows its printer's profile: the command set the receipt
+ * exports compose for and the paper's printable width in dots.  The layout
+ * exports below read that profile from whatever handle they are given, a
+ * document or a printer whose profile is set; they lay text out in
+ * character cells of Font A (12 dots: 32 cells on 384-dot paper, 48 on
+ * 576; text magnified n times across counts n cells a character).  A
+ * character's cells are those the printer draws for its bytes in the code
+ * page: one for every character of a single-byte page (one it lacks is
+ * sent, and counted, as one '?'), and in the double-byte pages (936, 54936,
+ * 950) one for ASCII and two for every double-byte character, so Chinese
+ * characters count two cells and columns stay aligned to the dot.  A line
+ * is never cut inside a character.
+ *
+ * Each layout export sends one whole block in the profile's command set:
+ * the code page's selection (as PrintTextUtf8 sends it), the style's
+ * commands (bold 1B 21 08; underline 1B 2E 01, common 1B 2D 01; size
+ * 1B 58 w h, common 1D 21 with w-1 and h-1 in the high and low nibble),
+ * the lines each ended by LF (0A), and the commands that return to plain,
+ * left-aligned text (1B 21 00; 1B 2E 00, common 1B 2D 00; 1B 58 01 01,
+ * common 1D 21 00).  The lines are placed with blanks, so the printer's
+ * own alignment must be left (as it is after switching on);
+ * uniLayoutText centres and right-aligns with 1B 61 n and returns to
+ * 1B 61 00.
+ *
+ * Labels have no markup: a label is a page of absolutely placed items, which
+ * the TSPL_ exports already describe one call each (and TSPL's BLOCK wraps
+ * text in a box); those exports write into a document as well, so a label
+ * can be built, kept and printed in one write the same way.
+ * ====================================================================== */
+
+/* The style word of the layout exports: flags, and the magnifications
+ * across (w) and down (h), 1..8 each (0 counts as 1). */
+#define VELMORA_STYLE_BOLD 0x1
+#define VELMORA_STYLE_UNDERLINE 0x2
+#define VELMORA_STYLE_SIZE(w, h) (((w) << 8) | ((h) << 12))
+
+/** Makes an empty document for a printer of that profile.
+ *
+ * @param commandSet  VELMORA_COMMANDS_NATIVE or VELMORA_COMMANDS_COMMON:
+ *                    the receipt exports and the layout compose the
+ *                    commands of that set into the document.
+ * @param paperDots   the printable width in dots, 96..2400 (384 for 58 mm
+ *                    paper, 576 for 80 mm).
+ * uniSetPrinterProfile and uniGetPrinterProfile work on a document as on a
+ * printer (the layout needs a width of 96..2400).
+ * @returns the document's handle (a value >= 0 that no device takes;
+ *          release it with uniDocFree or uniClose); VELMORA_ERR_ARGUMENT
+ *          for a value out of range; VELMORA_ERR_NOT_CONNECTED when four
+ *          million documents are open; VELMORA_ERR_NO_MEMORY.
+ */
+VELMORA_API int VELMORA_CALL uniDocCreate(int commandSet, int paperDots);
+
+/** Frees a document and its bytes (uniClose does the same).
+ * @returns 1; VELMORA_ERR_NOT_CONNECTED for a value that is no open
+ *          document (a printer's handle is left alone). */
+VELMORA_API int VELMORA_CALL uniDocFree(int document);
+
+/** Empties a document; it keeps its profile.
+ * @returns 1; VELMORA_ERR_NOT_CONNECTED for no open document. */
+VELMORA_API int VELMORA_CALL uniDocClear(int document);
+
+/** Reads a document's bytes.
+ *
+ * Ask for the size with (NULL, 0), then read with a buffer of that size:
+ * the bytes are copied only when all of them fit.  A document holds at
+ * most 256 MiB (a write beyond gives VELMORA_ERR_NO_MEMORY and adds
+ * nothing), so the size is always an int.
+ *
+ * @param buffer  the caller's buffer, or NULL when size is 0.
+ * @param size    its size in bytes.
+ * @returns the document's size in bytes (copied when <= size);
+ *          VELMORA_ERR_ARGUMENT for a negative size or a NULL buffer with a
+ *          size; VELMORA_ERR_NOT_CONNECTED for no open document.
+ */
+VELMORA_API int VELMORA_CALL uniDocRead(int document, void *buffer, int size);
+
+/** Prints a document: its bytes to the printer in one write, as uniWrite
+ * sends them; the document keeps them (print it again for a copy).
+ *
+ * @param printer  a printer handle (or another document, which takes a copy).
+ * @returns the write's result; VELMORA_ERR_ARGUMENT when both handles are
+ *          the same; VELMORA_ERR_NOT_CONNECTED for no open document.
+ */
+VELMORA_API int VELMORA_CALL uniDocPrint(int document, int printer);
+
+/** Text wrapped at the paper's width, each line aligned.
+ *
+ * Lines break after the last blank that lets them fit (the blanks at the
+ * break are dropped), a word longer than a line before the character that
+ * would not fit, and at every line feed in the text.  The text is
+ * cleaned and converted as PrintTextUtf8 does; a tab counts as a blank.
+ *
+ * @param printer    a document, or a printer whose profile gives its paper.
+ * @param codePage   a receipt code page of PrintTextUtf8 (437, 936, ...).
+ * @param style      VELMORA_STYLE_* flags and size, or 0.
+ * @param alignment  0 left, 1 centre, 2 right.
+ * @param utf8       the text, NUL-terminated.
+ * @returns the write's result; VELMORA_ERR_ARGUMENT for an argument out of
+ *          range or a handle whose paper width is not known;
+ *          VELMORA_ERR_NOT_CONNECTED for a negative handle.
+ */
+VELMORA_API int VELMORA_CALL uniLayoutText(int printer, int codePage, int style, int alignment, const char *utf8);
+
+/** A table row: cells in columns, each wrapped and aligned in its column;
+ * the row is as many lines high as its tallest cell.
+ *
+ * @param columns  the columns, separated by commas: each an optional
+ *                 alignment ('<' left, '^' centre, '>' right) and a width
+ *                 in cells (1..255), per cent of the line ("30%") or '*'
+ *                 (an equal share of the rest); at most 16.  One blank
+ *                 separates neighbouring columns.  "<*,>4,>9": a wide
+ *                 column and two right-aligned ones.  NULL or "": one
+ *                 equal left-aligned column per cell.
+ * @param cells    the cells' texts, separated by tabs; fewer cells than
+ *                 columns leave the last ones empty.
+ * @returns as uniLayoutText; VELMORA_ERR_ARGUMENT also for a column list
+ *          that is no list, more cells than columns, and columns that do
+ *          not fit the line.
+ */
+VELMORA_API int VELMORA_CALL uniLayoutRow(int printer, int codePage, int style, const char *columns,
+                                          const char *cells);
+
+/** Text at the left and at the right of one line ("Total ... 12.40"): the
+ * left text wraps in the room the right one leaves and the right one ends
+ * its last line; a right text that would leave the left less than a
+ * quarter of the line goes on its own line, right-aligned.
+ * @returns as uniLayoutText. */
+VELMORA_API int VELMORA_CALL uniLayoutLeftRight(int printer, int codePage, int style, const char *left,
+                                                const char *right);
+
+/** A rule across the paper: a raster line (1D 76 30 00, the paper's width)
+ * `thickness` dots high, 1..24, with as many blank rows above and below.
+ * @returns the write's result; VELMORA_ERR_ARGUMENT for a thickness out of
+ *          range or a handle whose paper width is not known;
+ *          VELMORA_ERR_NOT_CONNECTED for a negative handle. */
+VELMORA_API int VELMORA_CALL uniLayoutRule(int printer, int thickness);
+
+/** A whole receipt from its markup (docs/markup.md): text, alignment, bold,
+ * underline, sizes, code pages, table rows, left-right lines, rules,
+ * barcodes, QR codes, pictures by path, feeds, cut and drawer, composed for
+ * the handle's profile and sent in one write.  A fault anywhere (a line that
+ * is no construct, a value out of range, text that is not UTF-8, a picture
+ * that cannot be read) sends nothing.
+ *
+ * @param printer    a document, or a printer whose profile gives its paper.
+ * @param utf8       the markup, NUL-terminated, at most 1 MiB.
+ * @param errorText  NULL, or a buffer that receives "" on success and on a
+ *                   fault its place and cause in English ("line 3, column
+ *                   9: the number must be 1..8"), cut to fit, with its NUL.
+ * @param errorSize  the buffer's size (0 with NULL).
+ * @returns the write's result; VELMORA_ERR_MARKUP for a fault of the
+ *          markup; VELMORA_ERR_ARGUMENT for a NULL markup, a bad buffer or
+ *          a handle whose paper width is not known;
+ *          VELMORA_ERR_NOT_CONNECTED for a negative handle.
+ */
+VELMORA_API int VELMORA_CALL uniPrintMarkup(int printer, const char *utf8, char *errorText, int errorSize);
 
 #ifdef __cplusplus
 }

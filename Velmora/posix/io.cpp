@@ -20,6 +20,7 @@
 
 #include "device.h"
 #include "time_limits.h"
+#include "document.h"
 #include "print_queue.h"
 #include "write.h"
 
@@ -182,6 +183,7 @@ using posix::TakeSome;
 
 bool IsOpen(int printer) {
     if (printer < 0) return false;
+    if (IsDocumentHandleValue(printer)) return DocumentOf(printer) != nullptr;
     return IsQueueHandleValue(printer) ? IsOpenQueue(printer) : fcntl(printer, F_GETFD) >= 0;
 }
 
@@ -195,6 +197,7 @@ int SetTimeLimits(int printer, int writeMs, int readMs) {
 int Write(int printer, const void *data, std::size_t size) {
     if (printer < 0 || (data == nullptr && size > 0)) return -1;
     if (IsQueueHandleValue(printer)) return queue::Write(printer, data, size);
+    if (IsDocumentHandleValue(printer)) return document::Write(printer, data, size);
     const WriteRule rule = WriteRuleOf(printer);
     if (rule.refused) return kNotConnected;
     const int fd = printer;
@@ -234,6 +237,7 @@ int WriteRequest(int printer, const void *data, std::size_t size, int boundMs) {
 int Read(int printer, void *buffer, std::size_t size, int timeoutMs) {
     if (printer < 0 || (buffer == nullptr && size > 0)) return -1;
     if (IsQueueHandleValue(printer)) return queue::Read(printer);
+    if (IsDocumentHandleValue(printer)) return document::Read(printer);
     const ReadRule rule = ReadRuleOf(printer, timeoutMs);
     if (rule.refused) return kNotConnected;
     timeoutMs = rule.timeoutMs;
@@ -274,7 +278,8 @@ int Read(int printer, void *buffer, std::size_t size, int timeoutMs) {
 }
 
 void DiscardInput(int printer) {
-    if (printer < 0 || IsQueueHandleValue(printer) || IsStalled(printer)) return;  // a print queue sends nothing back
+    // A print queue and a document send nothing back.
+    if (printer < 0 || IsQueueHandleValue(printer) || IsDocumentHandleValue(printer) || IsStalled(printer)) return;
     const int fd = printer;
     if (posix::IsTerminal(fd)) {
         tcflush(fd, TCIFLUSH);
@@ -294,6 +299,7 @@ void DiscardInput(int printer) {
 int Close(int printer) {
     if (printer < 0) return 0;
     if (IsQueueHandleValue(printer)) return queue::Close(printer);
+    if (IsDocumentHandleValue(printer)) return document::Close(printer);
     // Forgotten before the system can hand the value out again.
     Forget(printer);
     if (posix::IsTerminal(printer)) ioctl(printer, TIOCNXCL);  // the port is free again for every program

@@ -15,13 +15,16 @@ namespace velmora::transport {
 
 // A print queue opened for raw printing; each platform transport defines it.
 class PrintQueue;
+// A document: commands collected in memory (document.h).
+class Document;
 
 struct HandleState {
-    int writeLimitMs = 0;               // longest a write may make no progress; 0 = no limit
-    int readLimitMs = 0;                // longest a read may wait; 0 = the call's own bound
-    bool stalled = false;               // a limited write ran out of time: the handle takes nothing more
-    std::shared_ptr<PrintQueue> queue;  // set for a print-queue handle only
-    PrinterProfile profile;             // the receipt command set and paper width
+    int writeLimitMs = 0;                // longest a write may make no progress; 0 = no limit
+    int readLimitMs = 0;                 // longest a read may wait; 0 = the call's own bound
+    bool stalled = false;                // a limited write ran out of time: the handle takes nothing more
+    std::shared_ptr<PrintQueue> queue;   // set for a print-queue handle only
+    std::shared_ptr<Document> document;  // set for a document handle only
+    PrinterProfile profile;              // the receipt command set and paper width
 };
 
 // Print-queue handles are values no system handle takes: from kQueueHandleFirst
@@ -34,6 +37,15 @@ inline constexpr int kQueueHandleLast = 0x7FFFFFFE;
 // such a value is never handed to a system call.
 constexpr bool IsQueueHandleValue(int printer) {
     return printer >= kQueueHandleFirst && printer <= kQueueHandleLast && (printer & 3) == 2;
+}
+
+// Document handles are values below those, from kDocumentHandleFirst
+// upward in steps of 4, chosen by the same rules.
+inline constexpr int kDocumentHandleFirst = 0x7E000002;
+inline constexpr int kDocumentHandleLast = 0x7EFFFFFE;
+
+constexpr bool IsDocumentHandleValue(int printer) {
+    return printer >= kDocumentHandleFirst && printer <= kDocumentHandleLast && (printer & 3) == 2;
 }
 
 // A copy of the handle's state; the default state for a handle without an entry.
@@ -52,7 +64,14 @@ void MarkStalled(int printer);
 // the handle, or -1 when every value is taken.
 int AddQueue(std::shared_ptr<PrintQueue> queue);
 
+// Records a new document with its profile under a free document-handle
+// value: the handle, or -1 when every value is taken.
+int AddDocument(std::shared_ptr<Document> document, PrinterProfile profile);
+
 // Removes the handle's entry (its close); the queue object, if it was one.
 std::shared_ptr<PrintQueue> Forget(int printer);
+
+// Removes a document handle's entry; the document, if it was one.
+std::shared_ptr<Document> ForgetDocument(int printer);
 
 }  // namespace velmora::transport

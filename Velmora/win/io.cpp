@@ -6,6 +6,7 @@
 #include "handle.h"
 #include "time_limits.h"
 #include "timed_io.h"
+#include "document.h"
 #include "print_queue.h"
 #include "transport.h"
 #include "write.h"
@@ -75,6 +76,7 @@ int WriteWithin(int printer, const void *data, std::size_t size, int limitMs) {
 
 bool IsOpen(int printer) {
     if (printer < 0) return false;
+    if (IsDocumentHandleValue(printer)) return DocumentOf(printer) != nullptr;
     return IsQueueHandleValue(printer) ? IsOpenQueue(printer) : IsOpenDevice(printer);
 }
 
@@ -91,6 +93,7 @@ int SetTimeLimits(int printer, int writeMs, int readMs) {
 int Write(int printer, const void *data, std::size_t size) {
     if (printer < 0) return kNotConnected;
     if (IsQueueHandleValue(printer)) return queue::Write(printer, data, size);
+    if (IsDocumentHandleValue(printer)) return document::Write(printer, data, size);
     if (size > static_cast<std::size_t>(INT_MAX)) return kNotConnected;  // send takes an int length
     const WriteRule rule = WriteRuleOf(printer);
     if (rule.refused) return kNotConnected;
@@ -128,6 +131,7 @@ int WriteRequest(int printer, const void *data, std::size_t size, int boundMs) {
 int Close(int printer) {
     if (printer < 0) return 0;  // CloseHandle(-1) would "close" the current process
     if (IsQueueHandleValue(printer)) return queue::Close(printer);
+    if (IsDocumentHandleValue(printer)) return document::Close(printer);
     Forget(printer);  // before the system may hand the value out again
     if (IsSocket(printer)) return closesocket(ToSocket(printer)) == 0 ? 1 : 0;
     return CloseHandle(ToHandle(printer)) ? 1 : 0;

@@ -9,6 +9,7 @@
 #include "handle.h"
 #include "time_limits.h"
 #include "timed_io.h"
+#include "document.h"
 #include "print_queue.h"
 #include "transport.h"
 
@@ -66,6 +67,7 @@ namespace velmora::transport {
 int Read(int printer, void *buffer, std::size_t size, int timeoutMs) {
     if (printer < 0) return kNotConnected;  // some negative values are pseudo-handles
     if (IsQueueHandleValue(printer)) return queue::Read(printer);
+    if (IsDocumentHandleValue(printer)) return document::Read(printer);
     const ReadRule rule = ReadRuleOf(printer, timeoutMs);
     if (rule.refused) return kNotConnected;
     timeoutMs = rule.timeoutMs;
@@ -80,7 +82,8 @@ int Read(int printer, void *buffer, std::size_t size, int timeoutMs) {
 // could be emptied without a read that may block, and a file behind a port
 // name would lose its place.
 void DiscardInput(int printer) {
-    if (printer < 0 || IsQueueHandleValue(printer) || IsStalled(printer)) return;  // a print queue sends nothing back
+    // A print queue and a document send nothing back.
+    if (printer < 0 || IsQueueHandleValue(printer) || IsDocumentHandleValue(printer) || IsStalled(printer)) return;
     if (win::IsSerialPort(printer)) {
         PurgeComm(win::ToHandle(printer), PURGE_RXCLEAR);
         return;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "document.h"
 #include "errors.h"
 #include "time_limits.h"
 
@@ -338,6 +339,7 @@ int ConnectTcp(std::uint32_t address, std::uint16_t port, int timeoutMs) {
 }
 bool IsOpen(int printer) {
     Inside inside;
+    if (IsDocumentHandleValue(printer)) return DocumentOf(printer) != nullptr;
     return Recorder().IsOpen(printer);
 }
 int SetTimeLimits(int printer, int writeMs, int readMs) {
@@ -346,6 +348,7 @@ int SetTimeLimits(int printer, int writeMs, int readMs) {
 }
 int Write(int printer, const void *data, std::size_t size) {
     Inside inside;
+    if (IsDocumentHandleValue(printer)) return document::Write(printer, data, size);  // as every platform does
     return Recorder().Write(printer, data, size);
 }
 int WriteRequest(int printer, const void *data, std::size_t size, int boundMs) {
@@ -354,6 +357,7 @@ int WriteRequest(int printer, const void *data, std::size_t size, int boundMs) {
 }
 int Read(int printer, void *buffer, std::size_t size, int timeoutMs) {
     Inside inside;
+    if (IsDocumentHandleValue(printer)) return document::Read(printer);
     return Recorder().Read(printer, buffer, size, timeoutMs);
 }
 int OpenQueue(const char *name) {
@@ -366,10 +370,12 @@ int EndJob(int printer) {
 }
 void DiscardInput(int printer) {
     Inside inside;
+    if (IsDocumentHandleValue(printer)) return;
     Recorder().DiscardInput(printer);
 }
 int Close(int printer) {
     Inside inside;
+    if (IsDocumentHandleValue(printer)) return document::Close(printer);
     return Recorder().Close(printer);
 }
 void Pause(int milliseconds) {

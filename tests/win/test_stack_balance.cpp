@@ -150,6 +150,17 @@ const Export kExports[] = {
     // For bindings: English error messages, the library's version.
     {"uniErrorMessage", 1, 0},
     {"uniGetVersion", 0, 0},
+    // Documents, layout and the receipt markup.
+    {"uniDocCreate", 2, 0},
+    {"uniDocFree", 1, 0},
+    {"uniDocClear", 1, 0},
+    {"uniDocRead", 3, 2},
+    {"uniDocPrint", 2, 0},
+    {"uniLayoutText", 5, 16},
+    {"uniLayoutRow", 5, 8 | 16},
+    {"uniLayoutLeftRight", 5, 8 | 16},
+    {"uniLayoutRule", 2, 0},
+    {"uniPrintMarkup", 4, 2 | 4},
 };
 
 }  // namespace
@@ -158,7 +169,7 @@ TEST(StackBalance, EveryExportRemovesExactlyItsArguments) {
     HMODULE dll = LoadLibraryA("Velmora.dll");
     ASSERT_NE(dll, nullptr);
     static char empty[64] = {};
-    ASSERT_EQ(sizeof kExports / sizeof kExports[0], 70u + 5u + 8u + 2u + 1u + 1u + 4u + 2u);
+    ASSERT_EQ(sizeof kExports / sizeof kExports[0], 70u + 5u + 8u + 2u + 1u + 1u + 4u + 2u + 10u);
     for (const Export &e : kExports) {
         void *f = reinterpret_cast<void *>(GetProcAddress(dll, e.name));
         ASSERT_NE(f, nullptr) << e.name;
