@@ -228,6 +228,7 @@ int Write(int printer, const void *data, std::size_t size) {
 
 int WriteRequest(int printer, const void *data, std::size_t size, int boundMs) {
     if (printer < 0 || (data == nullptr && size > 0)) return kNotConnected;
+    if (IsDocumentHandleValue(printer)) return document::Write(printer, data, size);
     if (IsQueueHandleValue(printer)) return queue::Write(printer, data, size);
     const RequestRule rule = RequestRuleOf(printer, boundMs);
     if (rule.refused) return kNotConnected;

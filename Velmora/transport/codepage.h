@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "errors.h"
+
 namespace velmora::transport {
 
 // One text converted from UTF-8 into the code page of that Windows number
@@ -43,5 +45,19 @@ private:
     std::unique_ptr<State> state_;
     int status_;
 };
+
+// Appends one short text (well-formed UTF-8 of whole characters, no NUL)
+// to `out` in the code page, through a converter of its own: kDone, or the
+// converter's code with `out` as it was.  Long texts go through one
+// TextEncoder in pieces instead.
+inline int EncodeText(int codePage, std::string_view utf8, std::string &out) {
+    TextEncoder encoder(codePage);
+    if (encoder.status() != kDone) return encoder.status();
+    const std::size_t before = out.size();
+    int result = encoder.Append(utf8, out);
+    if (result == kDone) result = encoder.Finish(out);
+    if (result != kDone) out.resize(before);
+    return result;
+}
 
 }  // namespace velmora::transport

@@ -118,6 +118,7 @@ int Write(int printer, const void *data, std::size_t size) {
 
 int WriteRequest(int printer, const void *data, std::size_t size, int boundMs) {
     if (printer < 0) return kNotConnected;
+    if (IsDocumentHandleValue(printer)) return document::Write(printer, data, size);
     if (IsQueueHandleValue(printer)) return queue::Write(printer, data, size);
     if (size > static_cast<std::size_t>(INT_MAX)) return kNotConnected;
     const RequestRule rule = RequestRuleOf(printer, boundMs);

@@ -353,6 +353,7 @@ int Write(int printer, const void *data, std::size_t size) {
 }
 int WriteRequest(int printer, const void *data, std::size_t size, int boundMs) {
     Inside inside;
+    if (IsDocumentHandleValue(printer)) return document::Write(printer, data, size);
     return Recorder().WriteRequest(printer, data, size, boundMs);
 }
 int Read(int printer, void *buffer, std::size_t size, int timeoutMs) {

@@ -45,6 +45,12 @@ inline const std::vector<DocumentCase> &DocumentCases() {
              return CutPaper(d, 0, 0);
          },
          kSent, Concat({B({0x0A, 0x1B, 0x61, 0x01}), B("raw"), kCp437, B("Hi\n"), B({0x1D, 0x56, 0x00})})},
+        {"a status request goes into the document and gets no answer", 384,
+         [](int d) {
+             unsigned char status = 0;
+             return uniReadRealTimeStatus(d, 1, &status, nullptr);
+         },
+         0, B({0x10, 0x04, 0x01})},
         {"text wrapped at 32 cells", 384,
          [](int d) { return uniLayoutText(d, 437, 0, 0, "the quick brown fox jumps over the lazy dog"); }, kSent,
          Concat({kCp437, B("the quick brown fox jumps over\nthe lazy dog\n")})},
