@@ -2,12 +2,15 @@
  * velmora.h - public interface of the Velmora thermal-printer library.
  *
  * The library drives receipt printers with ESC/POS bytes and label printers
- * with TSPL text over USB, serial (COM), parallel (LPT) and TCP, and turns
- * BMP files into the printers' bit-image formats.  It is Velmora.dll on
- * Windows (32-bit and 64-bit, the same exports under the same ordinals).
+ * with TSPL text over USB, serial (COM), parallel (LPT), TCP and print
+ * queues, prints UTF-8 text in the printers' code pages, and turns PNG,
+ * JPEG, GIF and BMP pictures into the printers' bit-image formats.  It is
+ * Velmora.dll on Windows (32-bit and 64-bit, the same exports under the
+ * same ordinals) and libvelmora.so on Linux (the same functions).
  *
  * Using it: include this header from C or C++ and link against the import
- * library (libVelmora.dll.a for MinGW, Velmora.lib for MSVC).  In the
+ * library (libVelmora.dll.a for MinGW, Velmora.lib for MSVC) or
+ * libvelmora.so (pkg-config velmora, or CMake's find_package(Velmora)).  In the
  * 32-bit library every export uses the Windows API calling convention (the
  * callee removes its arguments), so each function must be called with
  * exactly the arguments declared here, ignored ones included; the header
@@ -64,6 +67,14 @@
 #define VELMORA_API
 #endif
 #endif
+
+/* The library's version, as the release names it (MAJOR.MINOR.PATCH).  The
+ * build checks these against the project's version (CMakeLists.txt), the
+ * one place where it is set. */
+#define VELMORA_VERSION_MAJOR 1
+#define VELMORA_VERSION_MINOR 1
+#define VELMORA_VERSION_PATCH 0
+#define VELMORA_VERSION_STRING "1.1.0"
 
 /* Error codes: the negative results.  GetError gives each one's message. */
 #define VELMORA_ERR_NOT_CONNECTED (-1) /* no printer: negative handle, write failed, no device found or opened */
@@ -866,7 +877,7 @@ VELMORA_API int VELMORA_CALL TSPL_DrawPixels(int printer, int x, int y, int mode
                                              int width, int height, int stride, int targetWidth, int tone,
                                              int bandRows);
 
-/** Asks a label printer for its status: sends 1B 21 3F (<ESC>!?) and reads
+/** Asks a label printer for its status: sends 1B 21 3F (ESC ! ?) and reads
  * the one-byte answer, as uniReadRealTimeStatus does (input already
  * waiting discarded first; at most one second's wait where the device can
  * bound it, or the handle's read limit).
