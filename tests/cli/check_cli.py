@@ -156,7 +156,14 @@ def check(what, got, want):
         failures.append("%s: got %r, expected %r" % (what, got, want))
 
 
+# The refusals of the tool's own option reading are the same code on every
+# platform; under Wine only those that touch the system or the library run.
+PLATFORM_REFUSALS = ("cannot read", "an argument is wrong")
+runs = 0
 for argv, status, want, words in CASES:
+    if windows and status == 2 and not words.startswith(PLATFORM_REFUSALS):
+        continue
+    runs += 1
     # Windows paths for the files, where the tool runs under Wine.
     argv = [path_for_tool(a) if a.startswith(work) else a for a in argv]
     printer = Capture()
@@ -190,6 +197,9 @@ for argv, status, words in [
     (["frobnicate", "usb:"], 2, "unknown command \"frobnicate\""),
     ([], 2, "Usage:"),
 ]:
+    if windows and status == 2:
+        continue
+    runs += 1
     code, out, err = run(argv)
     check("%s: exit status" % " ".join(argv), code, status)
     if words not in err:
@@ -272,5 +282,5 @@ else:
 
 for f in failures:
     print("FAIL:", f)
-print("velmora%s: %d cases, %d failures" % (" (Windows)" if windows else "", len(CASES) + 14, len(failures)))
+print("velmora%s: %d runs, %d failures" % (" (Windows)" if windows else "", runs + 8, len(failures)))
 sys.exit(1 if failures else 0)

@@ -17,7 +17,7 @@ import socket
 import subprocess
 import sys
 
-src, work = sys.argv[1:3]
+src, work = (os.path.abspath(a) for a in sys.argv[1:3])
 BOUND = 120
 failures = []
 sys.path.insert(0, os.path.join(src, "tests", "dist"))

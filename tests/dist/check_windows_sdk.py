@@ -19,7 +19,7 @@ import subprocess
 import sys
 import zipfile
 
-src, work, sim, wine_run, prefix = sys.argv[1:6]
+src, work, sim, wine_run, prefix = (os.path.abspath(a) for a in sys.argv[1:6])
 BOUND = 120
 failures = []
 
@@ -97,9 +97,12 @@ for arch, folder, tool in (("win32", "x86", "i686-w64-mingw32"), ("win64", "x64"
         fail("%s: Velmora.dll still holds debug information" % folder)
     if ".gnu_debuglink" not in headers:
         fail("%s: Velmora.dll has no debug link" % folder)
-    link = sh([tool + "-objcopy", "--dump-section", ".gnu_debuglink=/dev/stdout", dll])
-    if not link.stdout.startswith("Velmora.dll.debug\0"):
-        fail("%s: the debug link names %r" % (folder, link.stdout[:40]))
+    # The link's contents: the debug file's name, NUL, padding, its CRC.
+    dump = sh([tool + "-objdump", "-s", "-j", ".gnu_debuglink", dll]).stdout
+    hexdigits = "".join(l.split(None, 1)[1][:35].replace(" ", "") for l in dump.splitlines()
+                        if re.match(r"^ [0-9a-f]+ ", l))
+    if not bytes.fromhex(hexdigits).startswith(b"Velmora.dll.debug\0"):
+        fail("%s: the debug link names %r" % (folder, bytes.fromhex(hexdigits)[:40]))
     if ".debug_info" not in sh([tool + "-objdump", "-h", debug]).stdout:
         fail("%s: Velmora.dll.debug holds no debug information" % folder)
     # The MSVC import library: one member per export, by the symbol a
