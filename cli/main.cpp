@@ -37,6 +37,7 @@ constexpr int kExitProblem = 3;   // status: the printer reports a problem
 constexpr int kExitNoAnswer = 4;  // status: the printer did not answer
 
 constexpr int kDefaultTimeoutMs = 10000;
+constexpr int kReadLimitMs = 1000;
 
 const char kUsage[] = "velmora " VELMORA_VERSION_STRING
                       " - receipt and label printers from the command line\n"
@@ -81,7 +82,7 @@ const char kUsage[] = "velmora " VELMORA_VERSION_STRING
                       "  --pulse MS             the kick pulse, 2..510 ms (default 100)\n"
                       "every command that opens a printer:\n"
                       "  --timeout MS           give up when the printer takes nothing for MS milliseconds\n"
-                      "                         (default 10000)\n"
+                      "                         (default 10000; status waits at most 1000 ms for an answer)\n"
                       "\n"
                       "Exit status: 0 done; 1 the printer could not be reached or failed; 2 wrong usage,\n"
                       "a bad address or a file that cannot be read; 3 (status) the printer reports a\n"
@@ -226,7 +227,9 @@ int Open(const std::string &text, const Options &options) {
         std::fprintf(stderr, "velmora: cannot open %s: %s\n", text.c_str(), Explain(printer).c_str());
         std::exit(kExitPrinter);
     }
-    uniSetTimeLimits(printer, timeout, timeout);
+    // A printer that answers status requests answers at once: reads wait a
+    // second at most (less when the limit is smaller).
+    uniSetTimeLimits(printer, timeout, std::min(timeout, kReadLimitMs));
     return printer;
 }
 
