@@ -15,6 +15,7 @@ import hashlib
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import zipfile
@@ -92,6 +93,17 @@ for arch, folder, tool in (("win32", "x86", "i686-w64-mingw32"), ("win64", "x64"
             os.path.join(src, "Velmora", "velmora.def"), arch, "--stripped"])
     if r.returncode != 0:
         fail("%s: export table of the stripped DLL:\n%s" % (folder, r.stdout + r.stderr))
+    # The version resource: the fixed part (signature FEEF04BD, then the
+    # structure's version and the file version's two words) and the texts.
+    data = open(dll, "rb").read()
+    at = data.find(struct.pack("<I", 0xFEEF04BD))
+    numbers = [int(n) for n in version.split(".")]
+    want_words = ((numbers[0] << 16) | numbers[1], numbers[2] << 16)
+    if at < 0 or struct.unpack_from("<II", data, at + 8) != want_words:
+        fail("%s: the DLL's version resource does not say %s" % (folder, version))
+    if ("FileVersion\0\0" + version).encode("utf-16-le") not in data and \
+            ("FileVersion\0" + version).encode("utf-16-le") not in data:
+        fail("%s: the DLL's FileVersion text is not %s" % (folder, version))
     headers = sh([tool + "-objdump", "-h", dll]).stdout
     if ".debug_info" in headers:
         fail("%s: Velmora.dll still holds debug information" % folder)
