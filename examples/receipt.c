@@ -1,6 +1,9 @@
 /* Prints a sample receipt on a network receipt printer (or the virtual
- * printer):  receipt.exe [ip [port [logo.bmp [photo.jpg]]]]
- * defaults 127.0.0.1 9100 logo.bmp, and photo.jpg beside the logo */
+ * printer):  receipt.exe [--common] [ip [port [logo.bmp [photo.jpg]]]]
+ * defaults 127.0.0.1 9100 logo.bmp, and photo.jpg beside the logo.
+ * --common: the printer reads the common ESC/POS command set (the library
+ * then sends that set's commands for the same receipt); without it, the
+ * library's own command set.  The paper is 80 mm (576 dots) either way. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,7 +21,21 @@ static int check(const char *what, int result) {
 
 static void text(int printer, const char *s) { check("text", uniWrite(printer, s, (int)strlen(s))); }
 
+/* An item line: the item, then its price at dot 516 of the 576-dot line. */
+static void item(int printer, const char *what, const char *price) {
+    text(printer, what);
+    check("position", SetAbsolutePos(printer, 516));
+    text(printer, price);
+    text(printer, "\n");
+}
+
 int main(int argc, char **argv) {
+    int commandSet = VELMORA_COMMANDS_NATIVE;
+    if (argc > 1 && strcmp(argv[1], "--common") == 0) {
+        commandSet = VELMORA_COMMANDS_COMMON;
+        argc--;
+        argv++;
+    }
     const char *ip = argc > 1 ? argv[1] : "127.0.0.1";
     int port = argc > 2 ? atoi(argv[2]) : 9100;
     const char *logo = argc > 3 ? argv[3] : "logo.bmp";
@@ -36,25 +53,30 @@ int main(int argc, char **argv) {
     int p = check("connect", uniConnectNetPortByIp(ip, port, 0));
     if (p < 0) return 1;
 
+    /* The command set the printer reads and its paper: 80 mm, 576 dots. */
+    check("profile", uniSetPrinterProfile(p, commandSet, 576));
     check("reset", factoryReset(p));
     check("align", SetAlignment(p, 1));
     check("logo", uniPrintImg1d76(p, logo, 0));
     check("format", SetCharacterFormat(p, 1, 1, 1));
-    text(p, "\xbb\xb6\xd3\xad\xb9\xe2\xc1\xd9\n"); /* "welcome" in GBK */
+    check("text GBK", PrintTextUtf8(p, 936, -1, "欢迎光临\n", -1));
     check("format", SetCharacterFormat(p, 0, 0, 0));
     text(p, "Velmora Coffee House\n");
     check("align", SetAlignment(p, 0));
     check("spacing", SetLineSpace(p, 6));
     text(p, "------------------------------------------------\n");
-    text(p, "Espresso               2 x 3.50          7.00\n");
-    text(p, "Croissant              1 x 2.80          2.80\n");
-    text(p, "Orange juice           1 x 4.20          4.20\n");
+    item(p, "Espresso               2 x 3.50", "7.00");
+    item(p, "Croissant              1 x 2.80", "2.80");
+    item(p, "Orange juice           1 x 4.20", "4.20");
     text(p, "------------------------------------------------\n");
     check("emphasis", SetCharacterFormat(p, 1, 0, 0));
     check("magnify", Setmagnification(p, 2, 2));
-    text(p, "\xba\xcf\xbc\xc6 TOTAL 14.00\n"); /* GBK "total" */
+    check("text GBK", PrintTextUtf8(p, 936, -1, "合计 TOTAL 14.00\n", -1));
     check("magnify", Setmagnification(p, 1, 1));
     check("format", SetCharacterFormat(p, 0, 0, 0));
+    check("align", SetAlignment(p, 2));
+    text(p, "Table 4  12:41\n");
+    check("align", SetAlignment(p, 0));
     check("underline", SetUnderline(p, 1));
     text(p, "Paid by card\n");
     check("underline", SetUnderline(p, 0));
@@ -74,7 +96,7 @@ int main(int argc, char **argv) {
     check("text GBK", PrintTextUtf8(p, 936, -1, "谢谢光临，欢迎再来\n", -1));
     /* A photo, scaled to 384 dots and dithered, in bands of 64 rows. */
     check("photo", uniPrintPicture(p, photo, 384, VELMORA_TONE_FLOYD_STEINBERG, 64));
-    text(p, "\xd0\xbb\xd0\xbb\xbb\xdd\xb9\xcb\n"); /* "thank you" in GBK */
+    check("text GBK", PrintTextUtf8(p, 936, -1, "谢谢惠顾\n", -1));
     check("feed", PrintWithFeed(p, 120));
     check("cut", CutPaper(p, 1, 24));               /* partial cut after a short feed */
     check("drawer", OpenCashDrawer(p, 0, 50, 250)); /* pin 2: 100 ms on, 500 ms off */

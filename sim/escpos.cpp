@@ -184,10 +184,7 @@ std::size_t EscPos::Step(const std::uint8_t *p, std::size_t n, std::size_t off, 
         return 1;
     }
     case 0x0C:
-        PrintLine(true);
-        Feed(0);
-        y_ = (y_ / std::max(1, printer_.settings.label_pitch) + 1) * std::max(1, printer_.settings.label_pitch);
-        Feed(0);
+        NextLabel();
         sink_.Log(off, true, "FF: to the next label");
         return 1;
     case ESC: return Esc(p, n, off, end);
@@ -243,6 +240,13 @@ std::size_t EscPos::Step(const std::uint8_t *p, std::size_t n, std::size_t off, 
         return Stray(p, n, off, end);
     default: return Stray(p, n, off, end);
     }
+}
+
+void EscPos::NextLabel() {
+    PrintLine(true);
+    Feed(0);
+    y_ = (y_ / std::max(1, printer_.settings.label_pitch) + 1) * std::max(1, printer_.settings.label_pitch);
+    Feed(0);
 }
 
 std::size_t EscPos::Stray(const std::uint8_t *p, std::size_t n, std::size_t off, bool end) {
@@ -640,10 +644,7 @@ std::size_t EscPos::Esc(const std::uint8_t *p, std::size_t n, std::size_t off, b
     }
     case '*': return BitImage(p, n, off, end);
     case 'i':
-        PrintLine(true);
-        Feed(0);
-        y_ = (y_ / std::max(1, printer_.settings.label_pitch) + 1) * std::max(1, printer_.settings.label_pitch);
-        Feed(0);
+        NextLabel();
         sink_.Log(off, true, "ESC i: feed to the next label");
         return 2;
     case 'v': {
@@ -749,6 +750,10 @@ std::size_t EscPos::Gs(const std::uint8_t *p, std::size_t n, std::size_t off, bo
             return one([&](std::uint8_t v) {
                 sink_.Log(off, true, "GS f " + Num(v) + ": barcode text font (drawn in font A)");
             });
+        case 0x0C:
+            NextLabel();
+            sink_.Log(off, true, "GS FF: to the next label");
+            return 2;
         default: break;
         }
     }

@@ -30,6 +30,7 @@ private:
 
     std::size_t Step(const std::uint8_t *p, std::size_t n, std::size_t off, bool end);
     std::size_t Text(const std::uint8_t *p, std::size_t n, std::size_t off, bool end);
+    void NextLabel();  // prints the pending line and feeds to the start of the next label
     std::size_t Stray(const std::uint8_t *p, std::size_t n, std::size_t off, bool end);
     std::size_t Esc(const std::uint8_t *p, std::size_t n, std::size_t off, bool end);
     std::size_t Gs(const std::uint8_t *p, std::size_t n, std::size_t off, bool end);

@@ -20,9 +20,10 @@ constexpr Message kMessages[] = {
     {kSixteenColour,
      "\xb2\xbb\xd6\xa7\xb3\xd6"
      "16"
-     "\xc9\xab\xce\xbb\xcd\xbc"},                                         // 16-colour bitmaps not supported
-    {kNoMemory, "\xb7\xd6\xc5\xe4\xc4\xda\xb4\xe6\xca\xa7\xb0\xdc"},      // memory allocation failed
-    {kAccessDenied, "\xce\xde\xc8\xa8\xb7\xc3\xce\xca\xc9\xe8\xb1\xb8"},  // no permission to open the device
+     "\xc9\xab\xce\xbb\xcd\xbc"},                                                // 16-colour bitmaps not supported
+    {kNoMemory, "\xb7\xd6\xc5\xe4\xc4\xda\xb4\xe6\xca\xa7\xb0\xdc"},             // memory allocation failed
+    {kAccessDenied, "\xce\xde\xc8\xa8\xb7\xc3\xce\xca\xc9\xe8\xb1\xb8"},         // no permission to open the device
+    {kUnsupported, "\xb4\xcb\xc3\xfc\xc1\xee\xbc\xaf\xb2\xbb\xd6\xa7\xb3\xd6"},  // not supported by this command set
 };
 
 }  // namespace

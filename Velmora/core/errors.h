@@ -28,6 +28,7 @@ enum Error : int {
     kSixteenColour = VELMORA_ERR_16_COLOUR,
     kNoMemory = VELMORA_ERR_NO_MEMORY,
     kAccessDenied = VELMORA_ERR_ACCESS_DENIED,
+    kUnsupported = VELMORA_ERR_UNSUPPORTED,
 };
 
 // Success: the work was done (also what a successful write returns).

@@ -69,8 +69,8 @@ Frame SetHT(const std::uint8_t *positions, std::size_t maxPositions) {
     return f;
 }
 
-CheckedFrame SetAbsolutePos(int position) {
-    if (!InRange(position, 0, 383)) return std::nullopt;
+CheckedFrame SetAbsolutePos(int position, int lastPosition) {
+    if (lastPosition < 0 || !InRange(position, 0, static_cast<unsigned>(lastPosition))) return std::nullopt;
     return Make({0x1B, 0x24, Low(position), High(position)});
 }
 CheckedFrame SetLeftIndent(int indent) { return Ranged(0x1B, 0x6C, indent, 0, 32); }

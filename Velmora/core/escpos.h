@@ -60,12 +60,13 @@ constexpr std::size_t kTabPositionsNarrow = 4;  // builds with 32-bit pointers
 Frame SetHT(const std::uint8_t *positions, std::size_t maxPositions);
 
 // Layout.
-CheckedFrame SetAbsolutePos(int position);  // 1B 24 nL nH, 0..383
-CheckedFrame SetLeftIndent(int indent);     // 1B 6C n, 0..32
-CheckedFrame SetRightIndent(int indent);    // 1B 51 n, 0..32
-CheckedFrame SetLineSpace(int spacing);     // 1B 31 n, 0..255
-CheckedFrame SetFontSpace(int spacing);     // 1B 20 n, 0..255
-CheckedFrame SetAlignment(int alignment);   // 1B 61 n, 0..2
+// 1B 24 nL nH, 0..lastPosition (383 unless the paper width says otherwise).
+CheckedFrame SetAbsolutePos(int position, int lastPosition = 383);
+CheckedFrame SetLeftIndent(int indent);    // 1B 6C n, 0..32
+CheckedFrame SetRightIndent(int indent);   // 1B 51 n, 0..32
+CheckedFrame SetLineSpace(int spacing);    // 1B 31 n, 0..255
+CheckedFrame SetFontSpace(int spacing);    // 1B 20 n, 0..255
+CheckedFrame SetAlignment(int alignment);  // 1B 61 n, 0..2
 
 // Magnification and character format.
 CheckedFrame SetHmagnification(int factor);            // 1B 55 n, 0..8

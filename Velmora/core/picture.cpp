@@ -266,7 +266,9 @@ Plan PlanJob(const Job &job, int fullWidth, int fullHeight) {
         return p;
     }
     const std::uint64_t W = static_cast<std::uint64_t>(fullWidth), H = static_cast<std::uint64_t>(fullHeight);
-    const std::uint64_t w = job.width ? static_cast<std::uint64_t>(job.width) : W;
+    std::uint64_t w = job.width ? static_cast<std::uint64_t>(job.width) : W;
+    if (job.width == 0 && job.fitWidth > 0 && w > static_cast<std::uint64_t>(job.fitWidth))
+        w = static_cast<std::uint64_t>(job.fitWidth);
     if (w > static_cast<std::uint64_t>(kMaxWidth)) {
         p.result = Error::kBadArgument;
         return p;

@@ -106,7 +106,8 @@ enum class Layout : int {
 };
 
 struct Job {
-    int width = 0;  // dots; 0 keeps the picture's own width
+    int width = 0;     // dots; 0 keeps the picture's own width
+    int fitWidth = 0;  // with width 0: a picture wider than this many dots is scaled to it; 0 = none
     Tone tone = Tone::kThreshold;
     Layout layout = Layout::kRaster;
     int bandRows = 0;            // rows per command; 0: one command for the whole picture

@@ -64,6 +64,11 @@ int ReadPictureHeader(bmp::Source &src, PictureHeader *header);
 int DecodeFile(const char *path, const DecodeOptions &options, RowSink &sink);
 int DecodeMemory(const void *data, std::size_t size, const DecodeOptions &options, RowSink &sink);
 
+// The width the decoder may aim at (a decoder that can shrink a picture as
+// it decodes stops at or above it): the job's width, or the width a
+// picture at its own width is fitted to.
+inline int TargetWidth(const Job &job) { return job.width != 0 ? job.width : job.fitWidth; }
+
 // A picture file straight into commands: what the exports call.
 inline Output FromFile(const char *path, const Job &job) {
     Output o;
@@ -74,7 +79,7 @@ inline Output FromFile(const char *path, const Job &job) {
     }
     Composer c(job);
     DecodeOptions opt;
-    opt.targetWidth = job.width;
+    opt.targetWidth = TargetWidth(job);
     if ((o.result = DecodeFile(path, opt, c)) != 1) return o;
     return c.Finish();
 }
@@ -88,7 +93,7 @@ inline Output FromMemory(const void *data, std::size_t size, const Job &job) {
     }
     Composer c(job);
     DecodeOptions opt;
-    opt.targetWidth = job.width;
+    opt.targetWidth = TargetWidth(job);
     if ((o.result = DecodeMemory(data, size, opt, c)) != 1) return o;
     return c.Finish();
 }

@@ -4,6 +4,7 @@
 // TSPL BITMAP commands, in bands of a chosen height, all in one write.
 #include "boundary.h"
 #include "errors.h"
+#include "handles.h"
 #include "picture.h"
 #include "picture_decode.h"
 #include "transport.h"
@@ -20,6 +21,14 @@ pic::Job MakeJob(pic::Layout layout, int width, int tone, int bandRows) {
     job.width = width;
     job.tone = static_cast<pic::Tone>(tone);
     job.bandRows = bandRows;
+    return job;
+}
+
+// A receipt picture at its own width is fitted to the handle's paper, when
+// its width is known.
+pic::Job ReceiptJob(int printer, int width, int tone, int bandRows) {
+    pic::Job job = MakeJob(pic::Layout::kRaster, width, tone, bandRows);
+    job.fitWidth = velmora::transport::StateOf(printer).profile.paperDots;
     return job;
 }
 
@@ -62,8 +71,7 @@ static_assert(VELMORA_TONE_ATKINSON == static_cast<int>(pic::Tone::kAtkinson));
 static_assert(VELMORA_TONE_ORDERED == static_cast<int>(pic::Tone::kOrdered));
 
 extern "C" int VELMORA_CALL uniPrintPicture(int printer, const char *path, int width, int tone, int bandRows) {
-    return GuardCode(
-        [&] { return Send(printer, pic::FromFile(path, MakeJob(pic::Layout::kRaster, width, tone, bandRows))); });
+    return GuardCode([&] { return Send(printer, pic::FromFile(path, ReceiptJob(printer, width, tone, bandRows))); });
 }
 
 extern "C" int VELMORA_CALL TSPL_DrawPicture(int printer, int x, int y, int mode, const char *path, int width, int tone,
@@ -75,7 +83,7 @@ extern "C" int VELMORA_CALL uniPrintPixels(int printer, const void *pixels, int 
                                            int stride, int targetWidth, int tone, int bandRows) {
     return GuardCode([&] {
         return Send(printer, FromCallerPixels(pixels, format, width, height, stride,
-                                              MakeJob(pic::Layout::kRaster, targetWidth, tone, bandRows)));
+                                              ReceiptJob(printer, targetWidth, tone, bandRows)));
     });
 }
 

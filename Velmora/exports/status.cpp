@@ -1,5 +1,5 @@
 // The status exports.  ReadPrintState: input already waiting thrown away,
-// the status request 1B 76, a fixed pause for the printer to answer, then a
+// the status request (1B 76 in the own command set), a fixed pause for the printer to answer, then a
 // one-byte read that waits a bounded time, so a printer that never answers
 // cannot hold the caller forever.  The real-time requests (receipt and
 // label) are answered at once, so they read without the pause.
@@ -8,6 +8,8 @@
 
 #include "boundary.h"
 #include "escpos.h"
+#include "handles.h"
+#include "receipt_sets.h"
 #include "transport.h"
 #include "tspl.h"
 #include "velmora.h"
@@ -38,10 +40,13 @@ extern "C" int VELMORA_CALL ReadPrintState(int printer, unsigned char *status) {
         // A late or extra answer to an earlier request must not pass for the
         // answer to this one.
         if (printer >= 0) transport::DiscardInput(printer);
-        const velmora::escpos::Frame request = velmora::escpos::ReadStatusRequest();
+        // The request of the handle's command set (1B 76, or GS r 1 in the
+        // common set, whose answer has the same paper bits).
+        const velmora::receipt::Composed request = velmora::receipt::Compose(velmora::receipt::Intent::kStatusRequest,
+                                                                             transport::StateOf(printer).profile, {});
         // The answer is read whatever the write gave (a negative handle
         // aside, below), and the pause is kept either way.
-        transport::Write(printer, request.data(), request.size);
+        transport::Write(printer, request.data(), request.size());
         transport::Pause(kAnswerPauseMs);
         // Negative values are never handles, so they never reach a read.
         if (printer < 0) return 0;

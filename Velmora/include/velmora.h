@@ -22,9 +22,10 @@
  * printer handle, an int >= 0, or a negative error code.  The caller owns
  * the handle until uniClose.  Between calls the library keeps, for a
  * print-queue handle (uniOpenPrinterQueue), its queue and the job in
- * progress, and for a handle given time limits (uniSetTimeLimits), its
- * limits and whether a limited write left it stalled; uniClose forgets
- * them, and nothing else is kept.  A negative value is never a handle: a command
+ * progress, for a handle given time limits (uniSetTimeLimits), its
+ * limits and whether a limited write left it stalled, and for a handle
+ * given a printer profile (uniSetPrinterProfile), its receipt command set
+ * and paper width; uniClose forgets them, and nothing else is kept.  A negative value is never a handle: a command
  * given one returns VELMORA_ERR_NOT_CONNECTED without touching any device,
  * so an open's error code can be passed on without a test.
  *
@@ -85,6 +86,11 @@
 #define VELMORA_ERR_16_COLOUR (-6)     /* a 16-colour (4 bits per pixel) bitmap */
 #define VELMORA_ERR_NO_MEMORY (-7)     /* memory ran out, or a picture beyond the library's limits */
 #define VELMORA_ERR_ACCESS_DENIED (-8) /* the device exists but this process may not open it (never on Windows) */
+#define VELMORA_ERR_UNSUPPORTED (-9)   /* not supported by the handle's receipt command set; nothing was sent */
+
+/* Receipt command sets for uniSetPrinterProfile. */
+#define VELMORA_COMMANDS_NATIVE 0 /* this library's own frames, as every receipt export has always sent them */
+#define VELMORA_COMMANDS_COMMON 1 /* the common ESC/POS command set most receipt printers read */
 
 /* Status flags: what uniReadRealTimeStatus and TSPL_ReadStatus decode from
  * a printer's status byte, or-ed together.  Each call sets only the flags
@@ -315,7 +321,7 @@ VELMORA_API int VELMORA_CALL uniRead(int printer, void *buffer, int size);
 /** Closes a printer handle (a network printer's socket as a socket; a
  * print queue's job in progress ended first, as by uniEndPrintJob, whose
  * result uniClose does not report), and forgets its time limits and a
- * stall (uniSetTimeLimits).
+ * stall (uniSetTimeLimits) and its printer profile (uniSetPrinterProfile).
  *
  * @returns 1 when it was closed (a stalled handle too); 0 for a negative
  *          value or one that is no open handle.
@@ -399,7 +405,7 @@ VELMORA_API int VELMORA_CALL uniSetTimeLimits(int printer, int writeMs, int read
  * The block is zero-filled, 256 pointer-sized elements long (1024 bytes
  * in the 32-bit library, 2048 in the 64-bit one), and holds the code's
  * message, a Chinese text in GBK (code page 936), with its terminating
- * zero; for a value that is no error code (0, positive values, below -8)
+ * zero; for a value that is no error code (0, positive values, below -9)
  * the text is empty.  Every call gives a new block; the library never
  * touches it again.  The messages mean:
  *   -1 printer not connected         -5 not a bitmap file
@@ -407,6 +413,7 @@ VELMORA_API int VELMORA_CALL uniSetTimeLimits(int printer, int writeMs, int read
  *   -3 file does not exist           -7 memory allocation failed
  *   -4 bad argument or value out of range
  *   -8 no permission to open the device
+ *   -9 not supported by this command set
  *
  * @param code  any int.
  * @returns the block, or NULL when it cannot be allocated.  Release it with
@@ -448,6 +455,10 @@ VELMORA_API int VELMORA_CALL uniFreeError(char *message);
  *                          picture;
  *   VELMORA_ERR_NO_MEMORY  memory ran out.
  * Then the write's result (see Commands above).
+ *
+ * The commands below are read the same way by printers of the common
+ * ESC/POS command set (GS v 0, ESC *, GS * and GS /): they are sent
+ * unchanged whatever the handle's printer profile (uniSetPrinterProfile).
  * ==================================================================== */
 
 /** Prints a bitmap file as a raster image.
@@ -495,8 +506,49 @@ VELMORA_API int VELMORA_CALL uniprintBmpInFlash(int printer, int unused1, int un
 /* ======================================================================
  * Receipt commands (ESC/POS).  Each returns the write's result, or
  * VELMORA_ERR_ARGUMENT where a range is given and the value lies outside
- * it (compared as unsigned, so negative values are outside).
+ * it (compared as unsigned, so negative values are outside), or
+ * VELMORA_ERR_UNSUPPORTED where the handle's command set has no command
+ * for the request; a refused call sends nothing.
+ *
+ * Command sets.  What a receipt command sends depends on the handle's
+ * printer profile (uniSetPrinterProfile), looked up on every call: the
+ * library's own frames (VELMORA_COMMANDS_NATIVE, the default, "Sends"
+ * below) or the common ESC/POS command set (VELMORA_COMMANDS_COMMON,
+ * "Common" below; where no "Common" is given the bytes are the same in
+ * both sets).  A negative handle has the default profile.
  * ==================================================================== */
+
+/** Sets the printer profile of a handle, until uniClose: which command set
+ * the receipt commands send (see above) and how wide the paper's printable
+ * line is.
+ *
+ * @param printer     a printer handle.
+ * @param commandSet  VELMORA_COMMANDS_NATIVE or VELMORA_COMMANDS_COMMON.
+ * @param paperDots   the printable width in dots, 1..65535 (384 for 58 mm
+ *                    paper, 576 for 80 mm at 8 dots per millimetre), or 0
+ *                    when unknown (the default).  A known width bounds
+ *                    SetAbsolutePos, SetRelativePos and SetPrintArea, and
+ *                    fits wider pictures printed at their own width to the
+ *                    paper (uniPrintPicture, uniPrintPixels).
+ * The label (TSPL_*), text, bitmap and status exports other than
+ * ReadPrintState send the same bytes in both command sets.
+ * @returns 1 when set; VELMORA_ERR_ARGUMENT for another command set or a
+ *          width outside 0..65535 (whatever the handle; nothing changes);
+ *          VELMORA_ERR_NOT_CONNECTED for a negative value, a value that is
+ *          no open handle, or a stalled handle (uniSetTimeLimits).
+ */
+VELMORA_API int VELMORA_CALL uniSetPrinterProfile(int printer, int commandSet, int paperDots);
+
+/** Reads the printer profile of a handle.
+ *
+ * @param commandSet  NULL, or receives VELMORA_COMMANDS_NATIVE or _COMMON.
+ * @param paperDots   NULL, or receives the paper width in dots (0: unknown).
+ * @returns 1 when read (a handle never given a profile has
+ *          VELMORA_COMMANDS_NATIVE and 0); VELMORA_ERR_NOT_CONNECTED for a
+ *          negative value or a value that is no open handle (nothing is
+ *          stored).
+ */
+VELMORA_API int VELMORA_CALL uniGetPrinterProfile(int printer, int *commandSet, int *paperDots);
 
 /** Prints the buffer and feeds a line: sends 0A. */
 VELMORA_API int VELMORA_CALL PrintWithLF(int printer);
@@ -507,54 +559,86 @@ VELMORA_API int VELMORA_CALL PrintWithCR(int printer);
 VELMORA_API int VELMORA_CALL PrintWithFeed(int printer, int dots);
 /** Moves to the next tab stop: sends 09. */
 VELMORA_API int VELMORA_CALL MovetoHT(int printer);
-/** Reverse (white on black) printing on or off: sends 1B 63 flag. */
+/** Reverse printing on or off: the lines that follow are printed turned by
+ * 180 degrees (upside down).  Sends 1B 63 flag.  Common: 1B 7B flag
+ * (ESC {). */
 VELMORA_API int VELMORA_CALL PrintReverse(int printer, int on);
 /** Sets the tab stops: sends 24 bytes: 1B 44, the caller's positions up to
  * their first 00 (at most 8 in a 64-bit library, 4 in a 32-bit one; no
- * byte after the 00 is read), 00, then zeros.  NULL clears every stop. */
+ * byte after the 00 is read), 00, then zeros.  NULL clears every stop.
+ * Common: 1B 44, the same positions, 00, and nothing after it. */
 VELMORA_API int VELMORA_CALL SetHT(int printer, const void *tabPositions);
-/** Overline on or off: sends 1B 2D flag. */
+/** Overline on or off: sends 1B 2D flag.  Common: VELMORA_ERR_UNSUPPORTED
+ * (the common set has no overline). */
 VELMORA_API int VELMORA_CALL SetOverline(int printer, int on);
-/** Underline on or off: sends 1B 2E flag. */
+/** Underline on or off: sends 1B 2E flag.  Common: 1B 2D flag (ESC -, one
+ * dot thick). */
 VELMORA_API int VELMORA_CALL SetUnderline(int printer, int on);
-/** Highlight (reverse) on or off: sends 1D 42 flag. */
+/** Highlight (white on black) on or off: sends 1D 42 flag (GS B in both
+ * sets). */
 VELMORA_API int VELMORA_CALL SetHighlight(int printer, int on);
-/** Character rotation 0..3: sends 1C 49 n. */
+/** Character rotation 0..3 (quarter turns clockwise): sends 1C 49 n.
+ * Common: 0 and 1 send 1B 56 n (ESC V); 2 and 3 are
+ * VELMORA_ERR_UNSUPPORTED (the common set turns by 90 degrees only). */
 VELMORA_API int VELMORA_CALL SetRevolve(int printer, int rotation);
-/** Absolute print position 0..383 dots: sends 1B 24 nL nH. */
+/** Absolute print position in dots from the left of the print area: sends
+ * 1B 24 nL nH (ESC $ in both sets).  0..383, or 0 up to the paper width
+ * less one when the profile gives the paper width (e.g. 0..575 on 80 mm
+ * paper). */
 VELMORA_API int VELMORA_CALL SetAbsolutePos(int printer, int position);
-/** Left indent 0..32: sends 1B 6C n. */
+/** Moves the print position by `dots` (negative: to the left).
+ * Own set: VELMORA_ERR_UNSUPPORTED.  Common: 1B 5C nL nH (ESC \, the move
+ * as a 16-bit two's complement number); -383..383, or within the paper
+ * width less one either way when the profile gives it. */
+VELMORA_API int VELMORA_CALL SetRelativePos(int printer, int dots);
+/** Left indent 0..32 characters: sends 1B 6C n.  Common: 1D 4C nL nH
+ * (GS L, the left margin) of n x 12 dots (12-dot characters). */
 VELMORA_API int VELMORA_CALL SetLeftIndent(int printer, int indent);
-/** Right indent 0..32: sends 1B 51 n. */
+/** Right indent 0..32: sends 1B 51 n.  Common: VELMORA_ERR_UNSUPPORTED (the
+ * common set sets the print area's width instead: SetPrintArea). */
 VELMORA_API int VELMORA_CALL SetRightIndent(int printer, int indent);
-/** Line spacing 0..255: sends 1B 31 n. */
+/** Sets the print area: a left margin and the width from it, in dots.
+ * Own set: VELMORA_ERR_UNSUPPORTED.  Common: 1D 4C lL lH 1D 57 wL wH
+ * (GS L, GS W); left 0..65535, width 1..65535, and left + width at most the
+ * paper width when the profile gives it. */
+VELMORA_API int VELMORA_CALL SetPrintArea(int printer, int leftDots, int widthDots);
+/** Line spacing 0..255, the dots between lines: sends 1B 31 n.  Common:
+ * 1B 33 m (ESC 3, the whole line pitch), m = n + 24 (the height of a line
+ * of characters), at most 255. */
 VELMORA_API int VELMORA_CALL SetLineSpace(int printer, int spacing);
-/** Character spacing 0..255: sends 1B 20 n. */
+/** Character spacing 0..255: sends 1B 20 n (ESC SP in both sets). */
 VELMORA_API int VELMORA_CALL SetFontSpace(int printer, int spacing);
-/** Alignment 0 left, 1 centre, 2 right: sends 1B 61 n. */
+/** Alignment 0 left, 1 centre, 2 right: sends 1B 61 n (ESC a in both
+ * sets). */
 VELMORA_API int VELMORA_CALL SetAlignment(int printer, int alignment);
-/** Superscript/subscript on or off: sends 1C 72 flag. */
+/** Superscript/subscript on or off: sends 1C 72 flag.  Common:
+ * VELMORA_ERR_UNSUPPORTED. */
 VELMORA_API int VELMORA_CALL SetSuperscriptSubscript(int printer, int on);
-/** Horizontal magnification 0..8: sends 1B 55 n. */
+/** Horizontal magnification 0..8: sends 1B 55 n.  Common:
+ * VELMORA_ERR_UNSUPPORTED for every value (the common set sets width and
+ * height together: Setmagnification). */
 VELMORA_API int VELMORA_CALL SetHmagnification(int printer, int factor);
-/** Vertical magnification 0..8: sends 1B 56 n. */
+/** Vertical magnification 0..8: sends 1B 56 n.  Common:
+ * VELMORA_ERR_UNSUPPORTED for every value (see SetHmagnification). */
 VELMORA_API int VELMORA_CALL SetVmagnification(int printer, int factor);
-/** Both magnifications, each 0..8 (the first tested first): sends
- * 1B 58 first second. */
+/** Both magnifications, horizontal first, each 0..8 (the first tested
+ * first; 0 prints as 1): sends 1B 58 first second.  Common: 1D 21 n
+ * (GS !), n = (first - 1) x 16 + (second - 1), a factor 0 taken as 1. */
 VELMORA_API int VELMORA_CALL Setmagnification(int printer, int first, int second);
 /** Character format, three flags: sends 1B 21 n with n = 08 emphasized |
- * 10 double height | 20 double width. */
+ * 10 double height | 20 double width (ESC ! in both sets). */
 VELMORA_API int VELMORA_CALL SetCharacterFormat(int printer, int emphasized, int doubleHeight, int doubleWidth);
-/** Barcode height 1..127: sends 1D 68 n. */
+/** Barcode height 1..127: sends 1D 68 n (GS h in both sets). */
 VELMORA_API int VELMORA_CALL SetBarCodeHeight(int printer, int height);
-/** Barcode module width 1..4: sends 1D 77 n. */
+/** Barcode module width 1..4: sends 1D 77 n (GS w in both sets). */
 VELMORA_API int VELMORA_CALL SetBarCodeWidth(int printer, int width);
-/** Position of the barcode's text 0..2: sends 1D 48 n. */
+/** Position of the barcode's text 0..2: sends 1D 48 n (GS H in both
+ * sets). */
 VELMORA_API int VELMORA_CALL SetBarCodeText(int printer, int position);
 /** No horizontal barcode position is offered: every value is
- * VELMORA_ERR_ARGUMENT and nothing is sent. */
+ * VELMORA_ERR_ARGUMENT and nothing is sent, in both sets. */
 VELMORA_API int VELMORA_CALL SetBarCodeHposition(int printer, int position);
-/** Prints a barcode.
+/** Prints a barcode (GS k in both sets).
  *
  * Uncounted (counted's low byte 0): sends 1D 6B m, data, 00; for
  * symbologies 0..6 only, and other numbers but 65..73, with data of the
@@ -565,7 +649,8 @@ VELMORA_API int VELMORA_CALL SetBarCodeHposition(int printer, int position);
  * for every case outside these rules, so no data can run as a command.
  */
 VELMORA_API int VELMORA_CALL PrintBarCode(int printer, int counted, int symbology, int length, const char *data);
-/** QR code module size 1..8: sends 1D 57 n. */
+/** QR code module size 1..8 dots: sends 1D 57 n.  Common: 1D 28 6B 03 00
+ * 31 43 n (GS ( k, function 67). */
 VELMORA_API int VELMORA_CALL SetQRcodeMagnification(int printer, int moduleSize);
 /** Prints a QR code.
  *
@@ -573,13 +658,23 @@ VELMORA_API int VELMORA_CALL SetQRcodeMagnification(int printer, int moduleSize)
  * 1D 6B 61 p q nL nH, data, with length equal to strlen(data) (at most
  * 65535).  p and q are the low bytes of the arguments.
  * VELMORA_ERR_ARGUMENT for NULL data or a length that does not hold.
+ *
+ * Common: one write of four GS ( k functions: model 2
+ * (1D 28 6B 04 00 31 41 32 00), the error correction level
+ * (1D 28 6B 03 00 31 45 e), the data stored (1D 28 6B sL sH 31 50 30, data;
+ * s = strlen(data) + 3) and printed (1D 28 6B 03 00 31 51 30).  q gives the
+ * level: 1 or 'L' (e = 30), 2 or 'M' (31), 3 or 'Q' (32), 4 or 'H' (33);
+ * any other q is VELMORA_ERR_ARGUMENT.  p (the version) is not sent: the
+ * printer takes the smallest that holds the data.  Both forms: data of at
+ * most 65532 bytes, counted data as above.
  */
 VELMORA_API int VELMORA_CALL PrintQRcode(int printer, int counted, int p, int q, int length, const char *data);
 /** Asks the printer for its status byte.
  *
  * Input already waiting on a serial port or a network printer is
  * discarded first (so an earlier request's late answer is never taken for
- * this one), then sends 1B 76, waits 200 ms, and reads one byte, waiting
+ * this one), then sends 1B 76 (common: 1D 72 01, GS r 1, the paper sensor
+ * status: bits 0-1 paper near its end, bits 2-3 paper out), waits 200 ms, and reads one byte, waiting
  * at most one second more where the device can bound a wait (the handle's
  * read limit in its place, if it has one: uniSetTimeLimits).
  *
@@ -589,15 +684,16 @@ VELMORA_API int VELMORA_CALL PrintQRcode(int printer, int counted, int p, int q,
  *          still waited).
  */
 VELMORA_API int VELMORA_CALL ReadPrintState(int printer, unsigned char *status);
-/** Initialises the printer: sends 1B 40. */
+/** Initialises the printer: sends 1B 40 (ESC @ in both sets). */
 VELMORA_API int VELMORA_CALL factoryReset(int printer);
-/** Feeds to the next label: sends 1B 69. */
+/** Feeds to the next label: sends 1B 69.  Common: 1D 0C (GS FF). */
 VELMORA_API int VELMORA_CALL NextLabel(int printer);
 /** Feeds label stock back: sends 12 21 nL nH, the low 16 bits of any
- * distance. */
+ * distance.  Common: VELMORA_ERR_UNSUPPORTED. */
 VELMORA_API int VELMORA_CALL Label_BackFeed(int printer, int distance);
 
-/** Cuts the paper: sends 1D 56 m without a feed, 1D 56 m n with one.
+/** Cuts the paper: sends 1D 56 m without a feed, 1D 56 m n with one (GS V
+ * in both sets).
  *
  * @param partial  0 full cut, 1 partial cut (a point left uncut).
  * @param feed     0: cut at once (m = 00 full, 01 partial); 1..255: feed
@@ -606,7 +702,7 @@ VELMORA_API int VELMORA_CALL Label_BackFeed(int printer, int distance);
  * VELMORA_ERR_ARGUMENT for any other value, nothing sent.
  */
 VELMORA_API int VELMORA_CALL CutPaper(int printer, int partial, int feed);
-/** Kicks a cash drawer open: sends 1B 70 m t1 t2.
+/** Kicks a cash drawer open: sends 1B 70 m t1 t2 (ESC p in both sets).
  *
  * @param connector  0: drawer connector pin 2 (m = 00); 1: pin 5 (m = 01).
  * @param onTime     pulse on time in units of 2 ms, 1..255 (t1).
@@ -615,7 +711,8 @@ VELMORA_API int VELMORA_CALL CutPaper(int printer, int partial, int feed);
  * VELMORA_ERR_ARGUMENT for any other value, nothing sent.
  */
 VELMORA_API int VELMORA_CALL OpenCashDrawer(int printer, int connector, int onTime, int offTime);
-/** Asks for one real-time status byte: sends 10 04 n and reads the answer.
+/** Asks for one real-time status byte: sends 10 04 n (DLE EOT in both
+ * sets) and reads the answer.
  *
  * Input already waiting (on a serial port or a network printer) is
  * discarded first, then the request is sent and one byte read, waiting at
@@ -646,7 +743,7 @@ VELMORA_API int VELMORA_CALL uniReadRealTimeStatus(int printer, int request, uns
                                                    unsigned int *flags);
 
 /* ======================================================================
- * Label commands (TSPL).  Each sends one or more command lines ("KEYWORD
+ * Label commands (TSPL); the same in both receipt command sets.  Each sends one or more command lines ("KEYWORD
  * p1,p2,...\n\r") and returns the write's result.  A quoted string is sent
  * between double quotes, a double quote inside it as \["]; a bare word
  * (QR code options) may hold no comma, double quote or blank.  No string
@@ -744,7 +841,9 @@ VELMORA_API int VELMORA_CALL TSPL_DOWNLOAD(int printer, const char *name, int si
  *   1252 -> 16  866 -> 17   852 -> 18   858 -> 19
  * and the double-byte Chinese mode, entered with FS & (1C 26), for 936
  * (GBK), 54936 (GB18030) and 950 (Big5); which of these the printer
- * reads is its own setting.  Labels name their code page in a CODEPAGE
+ * reads is its own setting.  The common ESC/POS command set reads FS .,
+ * ESC t and FS & the same way: PrintTextUtf8 sends the same bytes whatever
+ * the handle's printer profile.  Labels name their code page in a CODEPAGE
  * line: the numbers above except 54936, and 65001, sent as "UTF-8", for
  * label printers that read UTF-8 directly (the text then goes as UTF-8).
  * ==================================================================== */
@@ -850,7 +949,10 @@ VELMORA_API int VELMORA_CALL TSPL_DrawQRcodeUtf8(int printer, int x, int y, cons
 /** Prints a picture file as raster images: each band sends
  * 1D 76 30 00 xL xH yL yH (x = (width + 7) / 8 bytes per row, y = the
  * band's rows), then its rows, leftmost dot in the top bit, a set bit
- * black. */
+ * black (GS v 0, read the same by the common command set).  With width 0
+ * and a handle whose profile gives the paper width (uniSetPrinterProfile),
+ * a picture wider than the paper is scaled to the paper's width; a
+ * narrower one keeps its own. */
 VELMORA_API int VELMORA_CALL uniPrintPicture(int printer, const char *path, int width, int tone, int bandRows);
 
 /** Draws a picture file on a label: each band sends
@@ -859,7 +961,8 @@ VELMORA_API int VELMORA_CALL uniPrintPicture(int printer, const char *path, int 
 VELMORA_API int VELMORA_CALL TSPL_DrawPicture(int printer, int x, int y, int mode, const char *path, int width,
                                               int tone, int bandRows);
 
-/** Prints pixels the caller holds, as uniPrintPicture prints a file.
+/** Prints pixels the caller holds, as uniPrintPicture prints a file
+ * (targetWidth 0 fits a picture wider than the paper to it, as there).
  *
  * @param pixels  the top row; each next row `stride` bytes further.
  * @param format  VELMORA_PIXELS_GREY8 or VELMORA_PIXELS_RGBA32.

@@ -172,12 +172,15 @@ namespace velmora::transport {
 
 using posix::TakeSome;
 
+bool IsOpen(int printer) {
+    if (printer < 0) return false;
+    return IsQueueHandleValue(printer) ? IsOpenQueue(printer) : fcntl(printer, F_GETFD) >= 0;
+}
+
 int SetTimeLimits(int printer, int writeMs, int readMs) {
     const int checked = CheckTimeLimits(printer, writeMs, readMs);
     if (checked != kDone) return checked;
-    if (IsQueueHandleValue(printer))
-        return IsOpenQueue(printer) ? StoreTimeLimits(printer, writeMs, readMs) : kNotConnected;
-    if (fcntl(printer, F_GETFD) < 0) return kNotConnected;  // no open descriptor: no entry is made
+    if (!IsOpen(printer)) return kNotConnected;  // no open descriptor: no entry is made
     return StoreTimeLimits(printer, writeMs, readMs);
 }
 

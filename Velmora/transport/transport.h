@@ -109,6 +109,10 @@ int ConnectTcp(std::uint32_t address, std::uint16_t port, int timeoutMs);
 // state is kept as it was).  1 when set.  The limits last until Close.
 int SetTimeLimits(int printer, int writeMs, int readMs);
 
+// Whether the value is an open handle of this process: a port, a socket or
+// an open print queue (never a negative value; no entry is made for it).
+bool IsOpen(int printer);
+
 // Writes every byte: 1 when all were written (a short write is continued),
 // VELMORA_ERR_NOT_CONNECTED when the device failed or the handle is
 // negative.  A zero-length write still reaches the device once, so a value

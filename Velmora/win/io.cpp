@@ -60,12 +60,15 @@ int WriteWithin(int printer, const void *data, std::size_t size, int limitMs) {
 
 }  // namespace
 
+bool IsOpen(int printer) {
+    if (printer < 0) return false;
+    return IsQueueHandleValue(printer) ? IsOpenQueue(printer) : IsOpenHandle(printer);
+}
+
 int SetTimeLimits(int printer, int writeMs, int readMs) {
     const int checked = CheckTimeLimits(printer, writeMs, readMs);
     if (checked != kDone) return checked;
-    if (IsQueueHandleValue(printer))
-        return IsOpenQueue(printer) ? StoreTimeLimits(printer, writeMs, readMs) : kNotConnected;
-    if (!IsOpenHandle(printer)) return kNotConnected;  // no entry is made for it
+    if (!IsOpen(printer)) return kNotConnected;  // no entry is made for it
     return StoreTimeLimits(printer, writeMs, readMs);
 }
 

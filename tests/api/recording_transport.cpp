@@ -317,6 +317,10 @@ int ConnectTcp(std::uint32_t address, std::uint16_t port, int timeoutMs) {
     Inside inside;
     return Recorder().ConnectTcp(address, port, timeoutMs);
 }
+bool IsOpen(int printer) {
+    Inside inside;
+    return Recorder().IsOpen(printer);
+}
 int SetTimeLimits(int printer, int writeMs, int readMs) {
     Inside inside;
     return Recorder().SetTimeLimits(printer, writeMs, readMs);

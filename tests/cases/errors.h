@@ -29,9 +29,10 @@ inline constexpr ErrorText kErrorTexts[] = {
      "\xc9\xab\xce\xbb\xcd\xbc"},
     {VELMORA_ERR_NO_MEMORY, "分配内存失败", "\xb7\xd6\xc5\xe4\xc4\xda\xb4\xe6\xca\xa7\xb0\xdc"},
     {VELMORA_ERR_ACCESS_DENIED, "无权访问设备", "\xce\xde\xc8\xa8\xb7\xc3\xce\xca\xc9\xe8\xb1\xb8"},
+    {VELMORA_ERR_UNSUPPORTED, "此命令集不支持", "\xb4\xcb\xc3\xfc\xc1\xee\xbc\xaf\xb2\xbb\xd6\xa7\xb3\xd6"},
     {0, nullptr, ""},
     {1, nullptr, ""},
-    {-9, nullptr, ""},
+    {-100, nullptr, ""},
     {INT_MIN, nullptr, ""},
     {INT_MAX, nullptr, ""},
 };

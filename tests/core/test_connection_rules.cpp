@@ -138,12 +138,12 @@ TEST(Errors, MessagesAndLengths) {
     const struct {
         int code;
         std::size_t gbkBytes;
-    } cases[] = {{-1, 12}, {-2, 12}, {-3, 10}, {-4, 22}, {-5, 12}, {-6, 14}, {-7, 12}, {-8, 12}};
+    } cases[] = {{-1, 12}, {-2, 12}, {-3, 10}, {-4, 22}, {-5, 12}, {-6, 14}, {-7, 12}, {-8, 12}, {-9, 14}};
     for (const auto &c : cases) {
         ASSERT_NE(ErrorMessage(c.code), nullptr);
         EXPECT_EQ(std::strlen(ErrorMessage(c.code)), c.gbkBytes) << c.code;
     }
     EXPECT_EQ(ErrorMessage(0), nullptr);
-    EXPECT_EQ(ErrorMessage(-9), nullptr);
+    EXPECT_EQ(ErrorMessage(-100), nullptr);
     EXPECT_EQ(ErrorMessage(1), nullptr);
 }

@@ -174,14 +174,20 @@ TEST(PictureScale, FlatStaysFlatAndAveragesHold) {
 TEST(PicturePlan, SizesFromTheAspectRatio) {
     struct Case {
         int jobWidth, w, h, outW, outH;
+        int fitWidth = 0;  // the paper's width: a picture at its own width is no wider
     };
     const Case cases[] = {
-        {576, 4000, 3000, 576, 432}, {0, 640, 480, 640, 480}, {576, 1, 1, 576, 576},
-        {1, 3, 1000, 1, 333},        {10, 1000, 1, 10, 1},    {384, 1000, 1499, 384, 576},
+        {576, 4000, 3000, 576, 432},   {0, 640, 480, 640, 480},
+        {576, 1, 1, 576, 576},         {1, 3, 1000, 1, 333},
+        {10, 1000, 1, 10, 1},          {384, 1000, 1499, 384, 576},
+        {0, 1000, 500, 576, 288, 576}, {0, 500, 500, 500, 500, 576},
+        {0, 576, 10, 576, 10, 576},    {800, 1000, 500, 800, 400, 576},
+        {0, 1000, 500, 1000, 500, 0},
     };
     for (const Case &c : cases) {
         Job job;
         job.width = c.jobWidth;
+        job.fitWidth = c.fitWidth;
         const pic::Plan p = pic::PlanJob(job, c.w, c.h);
         EXPECT_EQ(p.result, 1);
         EXPECT_EQ(p.width, c.outW);

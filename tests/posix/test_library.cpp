@@ -18,6 +18,7 @@
 #include "../cases/errors.h"
 #include "../cases/images.h"
 #include "../cases/label.h"
+#include "../cases/profiles.h"
 #include "../cases/receipt.h"
 #include "posix_test_util.h"
 #include "velmora.h"
@@ -65,6 +66,41 @@ void ExpectTableOnFifo(const std::vector<Command> &table) {
 }  // namespace
 
 TEST(Library, ReceiptCommandsReachTheParallelPort) { ExpectTableOnFifo(cases::ReceiptCommands()); }
+
+// Every case of the profile table under its profile, then the receipt table
+// under the own set chosen again: the port receives exactly the accepted
+// commands in order; the settings give their results.
+TEST(Library, ProfileCasesReachTheParallelPort) {
+    FifoPrinter printer;
+    ASSERT_GE(printer.handle, 0);
+    std::string expected;
+    for (const cases::ProfileCommand &pc : cases::ProfileCommands()) expected += Text(pc.command.sent);
+    for (const Command &c : cases::ReceiptCommands()) expected += Text(c.sent);
+    std::string got;
+    std::thread drain([&] { got = printer.reader.Take(expected.size() + 1, 20000); });
+    for (const cases::ProfileCommand &pc : cases::ProfileCommands()) {
+        ASSERT_EQ(uniSetPrinterProfile(printer.handle, pc.commandSet, pc.paperDots), 1) << pc.command.what;
+        EXPECT_EQ(pc.command.call(printer.handle), pc.command.Accepted()) << pc.command.what;
+    }
+    ASSERT_EQ(uniSetPrinterProfile(printer.handle, cases::kNative, 0), 1);
+    for (const Command &c : cases::ReceiptCommands()) EXPECT_EQ(c.call(printer.handle), c.Accepted()) << c.what;
+    for (const cases::ProfileSetting &s : cases::kProfileSettings) {
+        EXPECT_EQ(uniSetPrinterProfile(printer.handle, s.commandSet, s.paperDots), s.result) << s.what;
+        EXPECT_EQ(uniSetPrinterProfile(-1, s.commandSet, s.paperDots),
+                  s.result == 1 ? VELMORA_ERR_NOT_CONNECTED : s.result)
+            << s.what;
+    }
+    int set = -7, dots = -7;
+    EXPECT_EQ(uniGetPrinterProfile(printer.handle, &set, &dots), 1);
+    EXPECT_EQ(set, cases::kCommon);  // the last setting taken: the widest paper
+    EXPECT_EQ(dots, 65535);
+    EXPECT_EQ(uniClose(printer.handle), 1);
+    EXPECT_EQ(uniGetPrinterProfile(printer.handle, &set, &dots), VELMORA_ERR_NOT_CONNECTED);
+    printer.handle = -1;
+    drain.join();
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+}
 TEST(Library, LabelCommandsReachTheParallelPort) {
     for (const auto *table : {&cases::LabelSetup(), &cases::LabelDrawing(), &cases::LabelFiles(),
                               &cases::LabelRefused(), &cases::LabelLong(), &cases::LabelJob()})

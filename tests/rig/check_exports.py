@@ -31,6 +31,9 @@ ADDED.update({"CutPaper": (102, 12), "OpenCashDrawer": (103, 16), "uniReadRealTi
               "TSPL_ReadStatus": (105, 12), "uniOpenComEx": (106, 24)})
 # Time limits per handle.
 ADDED.update({"uniSetTimeLimits": (110, 12)})
+# Printer profiles: the receipt command set and the paper width per handle.
+ADDED.update({"uniSetPrinterProfile": (111, 12), "uniGetPrinterProfile": (112, 12), "SetRelativePos": (113, 8),
+              "SetPrintArea": (114, 12)})
 # Text in UTF-8 and pictures as users hand them.
 ADDED.update({
     "PrintTextUtf8": (120, 20), "TSPL_DrawTextUtf8": (121, 36), "TSPL_DrawBarCodeUtf8": (122, 44),

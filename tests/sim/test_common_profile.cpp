@@ -152,6 +152,7 @@ TEST(SimCommonProfile, PositionsSpacingAndPrintArea) {
         {"ESC 2 default pitch", B({0x1B, '3', 50, 0x1B, '2'}) + S("\nH\n"), 0, 30},
         {"ESC d 2 after ESC 3 40", B({0x1B, '3', 40, 0x1B, 'd', 2}) + S("H\n"), 0, 80},
         {"ESC J 77", B({0x1B, 'J', 77}) + S("H\n"), 0, 77},
+        {"GS FF to the next label (240-dot pitch)", B({0x1D, 0x0C}) + S("H\n"), 0, 240},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -128,6 +128,11 @@ const Export kExports[] = {
     {"uniOpenComEx", 6, 1},
     // Time limits per handle.
     {"uniSetTimeLimits", 3, 0},
+    // Printer profiles.
+    {"uniSetPrinterProfile", 3, 0},
+    {"uniGetPrinterProfile", 3, 2 | 4},
+    {"SetRelativePos", 2, 0},
+    {"SetPrintArea", 3, 0},
     // Text in UTF-8 and pictures as users hand them.
     {"PrintTextUtf8", 5, 8},
     {"TSPL_DrawTextUtf8", 9, 8 | 256},
@@ -150,7 +155,7 @@ TEST(StackBalance, EveryExportRemovesExactlyItsArguments) {
     HMODULE dll = LoadLibraryA("Velmora.dll");
     ASSERT_NE(dll, nullptr);
     static char empty[64] = {};
-    ASSERT_EQ(sizeof kExports / sizeof kExports[0], 70u + 5u + 8u + 2u + 1u + 1u);
+    ASSERT_EQ(sizeof kExports / sizeof kExports[0], 70u + 5u + 8u + 2u + 1u + 1u + 4u);
     for (const Export &e : kExports) {
         void *f = reinterpret_cast<void *>(GetProcAddress(dll, e.name));
         ASSERT_NE(f, nullptr) << e.name;
