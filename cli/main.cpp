@@ -69,6 +69,8 @@ const char kUsage[] = "velmora " VELMORA_VERSION_STRING
                       "                         852, 858, 860, 863, 865, 866, 1252, 936, 54936 or 950\n"
                       "  --picture FILE         a PNG, JPEG, GIF or BMP picture\n"
                       "  --width N              dots per row of the picture (default: its own width)\n"
+                      "  --paper DOTS           the paper's printable width (384: 58 mm, 576: 80 mm); a wider\n"
+                      "                         picture printed at its own width is fitted to it\n"
                       "  --tone METHOD          fs (Floyd-Steinberg, default), atkinson, ordered or threshold\n"
                       "  --raw FILE             bytes sent unchanged (- reads standard input)\n"
                       "  --cut                  feed the paper past the cutter and cut it afterwards\n"
@@ -99,6 +101,7 @@ std::string Explain(int code) {
     case VELMORA_ERR_16_COLOUR: return "16-colour bitmaps are not supported";
     case VELMORA_ERR_NO_MEMORY: return "the picture is beyond the library's limits, or memory ran out";
     case VELMORA_ERR_ACCESS_DENIED: return "this user may not open the device (see the README: groups lp and dialout)";
+    case VELMORA_ERR_UNSUPPORTED: return "the printer's command set has no such command";
     default: return "error " + std::to_string(code);
     }
 }
@@ -257,6 +260,7 @@ struct Job {
     int codePage = 437;
     int width = 0;
     int tone = VELMORA_TONE_FLOYD_STEINBERG;
+    int paperDots = 0;        // --paper: the printable width, 0 unknown
     std::vector<char> bytes;  // --raw
 };
 
@@ -413,8 +417,11 @@ int Print(const std::string &address, const Options &options) {
     Job job;
     job.value = options.Get(source->option);
     source->prepare(job, options);
+    job.paperDots = Number(options, "--paper", 0, 1, 65535);
     const int printer = Open(address, options);
-    int result = source->send(printer, job);
+    // A known paper width fits a wider picture printed at its own width.
+    int result = job.paperDots > 0 ? uniSetPrinterProfile(printer, VELMORA_COMMANDS_NATIVE, job.paperDots) : 1;
+    if (result >= 0) result = source->send(printer, job);
     if (result >= 0 && options.Has("--cut")) result = CutPaper(printer, 0, 96);
     return Finish(printer, result, "print");
 }
@@ -454,7 +461,9 @@ int Run(const std::vector<std::string> &args) {
     };
     static const Command kCommands[] = {
         {"status", Status, {{"--label", false}}},
-        {"print", Print, {{"--codepage", true}, {"--width", true}, {"--tone", true}, {"--cut", false}}},
+        {"print",
+         Print,
+         {{"--codepage", true}, {"--width", true}, {"--tone", true}, {"--paper", true}, {"--cut", false}}},
         {"cut", Cut, {{"--partial", false}, {"--feed", true}}},
         {"drawer", Drawer, {{"--pin", true}, {"--pulse", true}}},
     };

@@ -102,6 +102,8 @@ with open(raw, "wb") as f:
     f.write(bytes(range(256)) + b"\x1b@end\n")
 black = os.path.join(work, "black-8x2.png")
 Image.new("L", (8, 2), 0).save(black)
+black16 = os.path.join(work, "black-16x2.png")
+Image.new("L", (16, 2), 0).save(black16)
 stripes = os.path.join(work, "stripes-16x2.png")
 im = Image.new("L", (16, 2), 255)
 for x in range(0, 16, 2):
@@ -128,6 +130,9 @@ CASES = [
     (["print", "{a}", "--picture", black, "--tone", "threshold"], 0, b"\x1dv0\x00\x01\x00\x02\x00\xff\xff", ""),
     (["print", "{a}", "--picture", stripes, "--width", "16", "--tone", "threshold"], 0,
      b"\x1dv0\x00\x02\x00\x02\x00\xaa\xaa\xaa\xaa", ""),
+    # A picture wider than the paper, at its own width: fitted to the paper.
+    (["print", "{a}", "--picture", black16, "--tone", "threshold", "--paper", "8"], 0,
+     b"\x1dv0\x00\x01\x00\x01\x00\xff", ""),
     (["cut", "{a}"], 0, b"\x1dV\x00", ""),
     (["cut", "{a}", "--partial", "--feed", "10"], 0, b"\x1dVB\x0a", ""),
     (["drawer", "{a}"], 0, b"\x1bp\x00\x32\x32", ""),
