@@ -9,14 +9,18 @@ add_library(velmora_posix_transport STATIC
     posix/queue.cpp
     posix/print_server.cpp
     posix/listing.cpp
+    posix/cups_runtime.cpp
     transport/handles.cpp
     transport/print_queue.cpp
     transport/document.cpp)
 target_include_directories(velmora_posix_transport PUBLIC transport posix)
 target_link_libraries(velmora_posix_transport PUBLIC velmora_core)
-# Print queues and their list: the CUPS client library.
+# Print queues and their list: the CUPS client library, loaded when a queue
+# is opened or listed (posix/cups_runtime.cpp); only its header is needed
+# to build.
 find_package(Cups REQUIRED)
-target_link_libraries(velmora_posix_transport PRIVATE Cups::Cups)
+target_include_directories(velmora_posix_transport PRIVATE ${CUPS_INCLUDE_DIR})
+target_link_libraries(velmora_posix_transport PRIVATE ${CMAKE_DL_LIBS})
 set_target_properties(velmora_posix_transport PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 # libvelmora.so: the portable exports over the POSIX transport, the same C
@@ -70,20 +74,22 @@ if(VELMORA_SANITIZE)
     return()
 endif()
 include(CMakePackageConfigHelpers)
+# Components (the Debian packages, packaging/debian.cmake): the library
+# is the run time, everything a build needs the development files.
 install(TARGETS velmora_shared EXPORT VelmoraTargets
-    LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+    LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT runtime NAMELINK_COMPONENT development
     INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
-install(FILES include/velmora.h DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
+install(FILES include/velmora.h DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT development)
 set(VELMORA_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/Velmora")
-install(EXPORT VelmoraTargets NAMESPACE Velmora:: DESTINATION "${VELMORA_CMAKE_DIR}")
+install(EXPORT VelmoraTargets NAMESPACE Velmora:: DESTINATION "${VELMORA_CMAKE_DIR}" COMPONENT development)
 configure_package_config_file(posix/VelmoraConfig.cmake.in "${CMAKE_CURRENT_BINARY_DIR}/VelmoraConfig.cmake"
     INSTALL_DESTINATION "${VELMORA_CMAKE_DIR}")
 write_basic_package_version_file("${CMAKE_CURRENT_BINARY_DIR}/VelmoraConfigVersion.cmake"
     COMPATIBILITY SameMajorVersion)
 install(FILES "${CMAKE_CURRENT_BINARY_DIR}/VelmoraConfig.cmake" "${CMAKE_CURRENT_BINARY_DIR}/VelmoraConfigVersion.cmake"
-    DESTINATION "${VELMORA_CMAKE_DIR}")
+    DESTINATION "${VELMORA_CMAKE_DIR}" COMPONENT development)
 # velmora.pc finds the prefix from its own place, so the tree can be moved.
 set(VELMORA_PKGCONFIG_DIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 file(RELATIVE_PATH VELMORA_PC_TO_PREFIX "/prefix/${VELMORA_PKGCONFIG_DIR}" "/prefix")
 configure_file(posix/velmora.pc.in "${CMAKE_CURRENT_BINARY_DIR}/velmora.pc" @ONLY)
-install(FILES "${CMAKE_CURRENT_BINARY_DIR}/velmora.pc" DESTINATION "${VELMORA_PKGCONFIG_DIR}")
+install(FILES "${CMAKE_CURRENT_BINARY_DIR}/velmora.pc" DESTINATION "${VELMORA_PKGCONFIG_DIR}" COMPONENT development)

@@ -2,12 +2,15 @@
  * velmora.h - public interface of the Velmora thermal-printer library.
  *
  * The library drives receipt printers with ESC/POS bytes and label printers
- * with TSPL text over USB, serial (COM), parallel (LPT) and TCP, and turns
- * BMP files into the printers' bit-image formats.  It is Velmora.dll on
- * Windows (32-bit and 64-bit, the same exports under the same ordinals).
+ * with TSPL text over USB, serial (COM), parallel (LPT), TCP and print
+ * queues, prints UTF-8 text in the printers' code pages, and turns PNG,
+ * JPEG, GIF and BMP pictures into the printers' bit-image formats.  It is
+ * Velmora.dll on Windows (32-bit and 64-bit, the same exports under the
+ * same ordinals) and libvelmora.so on Linux (the same functions).
  *
  * Using it: include this header from C or C++ and link against the import
- * library (libVelmora.dll.a for MinGW, Velmora.lib for MSVC).  In the
+ * library (libVelmora.dll.a for MinGW, Velmora.lib for MSVC) or
+ * libvelmora.so (pkg-config velmora, or CMake's find_package(Velmora)).  In the
  * 32-bit library every export uses the Windows API calling convention (the
  * callee removes its arguments), so each function must be called with
  * exactly the arguments declared here, ignored ones included; the header
@@ -67,6 +70,16 @@
 #endif
 #endif
 
+/* The library's version, as the release names it (MAJOR.MINOR.PATCH).  The
+ * build refuses to configure when these differ from the project's version
+ * (CMakeLists.txt), the one place where it is set.  uniGetVersion gives
+ * the version of the library actually loaded, as VELMORA_VERSION. */
+#define VELMORA_VERSION_MAJOR 1
+#define VELMORA_VERSION_MINOR 1
+#define VELMORA_VERSION_PATCH 0
+#define VELMORA_VERSION_STRING "1.1.0"
+#define VELMORA_VERSION (VELMORA_VERSION_MAJOR * 10000 + VELMORA_VERSION_MINOR * 100 + VELMORA_VERSION_PATCH)
+
 /* Error codes: the negative results.  GetError gives each one's message. */
 #define VELMORA_ERR_NOT_CONNECTED (-1) /* no printer: negative handle, write failed, no device found or opened */
 #define VELMORA_ERR_SERIAL_SETUP (-2)  /* the serial port opened but refused its settings (it is closed again) */
@@ -82,15 +95,6 @@
 /* Receipt command sets for uniSetPrinterProfile and uniDocCreate. */
 #define VELMORA_COMMANDS_NATIVE 0 /* this library's own frames, as every receipt export has always sent them */
 #define VELMORA_COMMANDS_COMMON 1 /* the common ESC/POS command set most receipt printers read */
-
-/* The library's version: the same number as the build's project version
- * (the build refuses to configure when they differ).  uniGetVersion gives
- * the version of the library actually loaded, as VELMORA_VERSION. */
-#define VELMORA_VERSION_MAJOR 1
-#define VELMORA_VERSION_MINOR 0
-#define VELMORA_VERSION_PATCH 0
-#define VELMORA_VERSION_STRING "1.0.0"
-#define VELMORA_VERSION (VELMORA_VERSION_MAJOR * 10000 + VELMORA_VERSION_MINOR * 100 + VELMORA_VERSION_PATCH)
 
 /* Status flags: what uniReadRealTimeStatus and TSPL_ReadStatus decode from
  * a printer's status byte, or-ed together.  Each call sets only the flags
@@ -1062,7 +1066,7 @@ VELMORA_API int VELMORA_CALL TSPL_DrawPixels(int printer, int x, int y, int mode
                                              int width, int height, int stride, int targetWidth, int tone,
                                              int bandRows);
 
-/** Asks a label printer for its status: sends 1B 21 3F (<ESC>!?) and reads
+/** Asks a label printer for its status: sends 1B 21 3F (ESC ! ?) and reads
  * the one-byte answer, as uniReadRealTimeStatus does (input already
  * waiting discarded first; at most one second's wait where the device can
  * bound it, or the handle's read limit; the query waits as long at most to

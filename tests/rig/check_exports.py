@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Checks the export table of Velmora.dll against the export definition.
 
-  check_exports.py OBJDUMP DLL DEF ARCH
+  check_exports.py OBJDUMP DLL DEF ARCH [--stripped]
 
 Every export of the definition must appear under its undecorated name and
 its ordinal, ordinals 68 and 69 (and every other ordinal that the definition
@@ -15,6 +15,9 @@ import subprocess
 import sys
 
 objdump, dll, deffile, arch = sys.argv[1:5]
+# A stripped DLL (the release's) has no symbols to find each export's code
+# by: its export table and imports are checked, not the stack clean-up.
+stripped = sys.argv[5:] == ["--stripped"]
 expected = {}
 for line in open(deffile):
     m = re.match(r"\s+(\w+)@(\d+)\s+@(\d+)", line)
@@ -92,7 +95,7 @@ for dllname in imports:
     if re.match(r"(libgcc|libstdc|libwinpthread|lib.*\.dll)", dllname, re.I):
         errors.append("depends on runtime DLL %s" % dllname)
 
-if arch == "win32":
+if arch == "win32" and not stripped:
     d = subprocess.run([objdump, "-d", dll], capture_output=True, text=True, check=True).stdout
     bodies = {}
     current = None
