@@ -4,7 +4,7 @@
 // without libcups runs every other export.  As the Windows transport loads
 // the spooler (win/spooler.h).
 //
-// The CUPS functions that queue.cpp and listing.cpp call are defined here,
+// The CUPS functions that queue.cpp, listing.cpp and print_server.cpp call are defined here,
 // under their own names and with the prototypes of <cups/cups.h> (the
 // compiler holds each definition to its declaration), and each forwards to
 // the function of libcups.so.2, opened on the first call.  Inside
@@ -64,6 +64,7 @@ VELMORA_CUPS_FORWARD(http_t *, httpConnect2,
                       int blocking, int msec, int *cancel),
                      (host, port, addrlist, family, encryption, blocking, msec, cancel))
 VELMORA_CUPS_FORWARD(void, httpClose, (http_t * http), (http))
+VELMORA_CUPS_FORWARD(int, httpGetFd, (http_t * http), (http))
 VELMORA_CUPS_FORWARD(void, httpSetTimeout, (http_t * http, double timeout, http_timeout_cb_t cb, void *user_data),
                      (http, timeout, cb, user_data))
 VELMORA_CUPS_FORWARD(http_uri_status_t, httpAssembleURI,
