@@ -72,6 +72,7 @@ void RegisterPageClasses(HINSTANCE instance) {
     picture.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     picture.lpszClassName = kPictureClass;
     RegisterClassExW(&picture);
+    RegisterDotsClass(instance);
 }
 
 void Page::Create(HWND tabs, const RECT &area, int id) {
