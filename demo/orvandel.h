@@ -120,6 +120,8 @@ private:
 // dots box of ToolsPage.
 void RegisterPageClasses(HINSTANCE instance);
 void RegisterDotsClass(HINSTANCE instance);
+// Registers a window class of this program: arrow cursor, the given background.
+void RegisterWindowClass(HINSTANCE instance, WNDPROC proc, const wchar_t *name, HBRUSH background);
 
 // The picture box: a child window of class kPictureClass that stretches its
 // bitmap over its whole area, proportions not kept.  Loads the bitmap file

@@ -173,15 +173,7 @@ LRESULT CALLBACK DotsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-void RegisterDotsClass(HINSTANCE instance) {
-    WNDCLASSEXW dots{};
-    dots.cbSize = sizeof(dots);
-    dots.lpfnWndProc = DotsProc;
-    dots.hInstance = instance;
-    dots.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    dots.lpszClassName = kDotsClass;
-    RegisterClassExW(&dots);
-}
+void RegisterDotsClass(HINSTANCE instance) { RegisterWindowClass(instance, DotsProc, kDotsClass, nullptr); }
 
 ToolsPage::ToolsPage(Session &session, const Fonts &fonts)
     : Page(session, fonts), pictureDialog_(L"图片文件\0*.png;*.jpg;*.jpeg;*.gif;*.bmp\0所有文件\0*.*\0") {}
