@@ -17,6 +17,7 @@ enum : int {
     Pages,          // pgc1
     ReceiptPage,    // ts1
     LabelPage,      // ts2
+    ToolsPage,
 };
 
 // Receipt page.
@@ -93,6 +94,41 @@ enum : int {
     PrintLabelButton,
     DrawPictureButton,
     FirstFieldLabel = 400,  // the static labels beside the fields, numbered from here
+};
+
+// Printers, status and pictures page: group boxes, then the fields.
+enum : int {
+    PrintersGroup = 500,
+    StatusGroup,
+    PictureBoxGroup,
+    TextBoxGroup,
+
+    PrinterList = 520,
+    RefreshListButton,
+    OpenListedButton,
+    BaudRate,
+    DataBits,
+    Parity,
+    StopBits,
+    FlowControl,
+    ReadStatusButton = 530,
+    CutButton,
+    DrawerButton,
+    StatusBytes,
+    OpenPictureButton = 540,
+    PictureFile,
+    PictureDots,
+    PictureTone,
+    PictureBand,
+    PreviewButton,
+    PrintPictureButton,
+    PicturePreview,
+    Utf8Text = 550,
+    CodePage,
+    PrintTextButton,
+    StatusLine = 560,
+    FirstFlag = 570,        // one tick a status flag, in the order of the flag bits
+    FirstToolsLabel = 600,  // the static labels beside the fields, numbered from here
 };
 
 }  // namespace orvandel::id

@@ -16,6 +16,7 @@ namespace {
 const wchar_t kMainClass[] = L"OrvandelMain";
 constexpr int kClientWidth = 590;  // at 96 pixels per inch
 constexpr int kClientHeight = 737;
+constexpr int kPageCount = 3;
 
 class MainWindow {
 public:
@@ -41,6 +42,7 @@ private:
     Session session_;
     ReceiptPage receipt_{session_, fonts_};
     LabelPage label_{session_, fonts_};
+    ToolsPage tools_{session_, fonts_};
     bool networkStarted_ = false;
 };
 
@@ -152,8 +154,8 @@ void MainWindow::Populate() {
                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 8, 88, 577, 641,
                             hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id::Pages)), instance_, nullptr);
     SendMessageW(tabs_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.main), FALSE);
-    const wchar_t *captions[] = {L"EOS/POS", L"TSPL"};
-    for (int i = 0; i < 2; ++i) {
+    const wchar_t *captions[] = {L"EOS/POS", L"TSPL", L"更多功能"};
+    for (int i = 0; i < kPageCount; ++i) {
         TCITEMW item{};
         item.mask = TCIF_TEXT;
         item.pszText = const_cast<wchar_t *>(captions[i]);
@@ -163,19 +165,20 @@ void MainWindow::Populate() {
     TabCtrl_AdjustRect(tabs_, FALSE, &area);
     receipt_.Create(tabs_, area, id::ReceiptPage);
     label_.Create(tabs_, area, id::LabelPage);
+    tools_.Create(tabs_, area, id::ToolsPage);
     ShowPage(0);
 }
 
 void MainWindow::ShowPage(int index) {
-    HWND pages[] = {receipt_.hwnd(), label_.hwnd()};
+    HWND pages[] = {receipt_.hwnd(), label_.hwnd(), tools_.hwnd()};
     HWND focus = GetFocus();
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < kPageCount; ++i) {
         if (i == index) continue;
         // Focus must not stay on a control that disappears with its page.
         if (focus && IsChild(pages[i], focus)) SetFocus(tabs_);
         ShowWindow(pages[i], SW_HIDE);
     }
-    if (index >= 0 && index < 2) ShowWindow(pages[index], SW_SHOW);
+    if (index >= 0 && index < kPageCount) ShowWindow(pages[index], SW_SHOW);
 }
 
 void MainWindow::OpenChosenPort() {

@@ -4,8 +4,10 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "connection.h"
+#include "library_output.h"
 #include "ui.h"
 
 namespace orvandel {
@@ -84,8 +86,42 @@ private:
     void PrintLabel();
 };
 
-// Registers the window classes of the pages and of the picture box.
+// "更多功能": the printer list, serial settings, the status panel with the
+// cut and the drawer, a picture printed after a preview of its dots, and
+// UTF-8 text in a code page.
+class ToolsPage : public Page {
+public:
+    ToolsPage(Session &session, const Fonts &fonts);
+
+private:
+    void Populate(const Layout &layout) override;
+    void OnCommand(int id, int code) override;
+    void RefreshList();
+    void OpenListed();
+    void ReadStatus();
+    void ChoosePicture();
+    bool PictureSettings(int *width, int *tone, int *band);
+    void Preview();
+    void PrintPicture();
+    void PrintText();
+    // The status line: "what: N — words", with the library's message for an error.
+    void Say(const std::wstring &what, int result, const std::string &words);
+    // Reports a print's result; on a print queue opened here, ends the job first.
+    void Finish(const std::wstring &what, int result);
+
+    BitmapDialog pictureDialog_;
+    std::vector<ListedPrinter> listed_;
+    std::wstring picturePath_;
+    Dots preview_;
+    int queueHandle_ = -1;
+};
+
+// Registers the window classes of the pages, of the picture box and of the
+// dots box of ToolsPage.
 void RegisterPageClasses(HINSTANCE instance);
+void RegisterDotsClass(HINSTANCE instance);
+// Registers a window class of this program: arrow cursor, the given background.
+void RegisterWindowClass(HINSTANCE instance, WNDPROC proc, const wchar_t *name, HBRUSH background);
 
 // The picture box: a child window of class kPictureClass that stretches its
 // bitmap over its whole area, proportions not kept.  Loads the bitmap file

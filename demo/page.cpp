@@ -55,23 +55,21 @@ bool ShowPicture(HWND box, const std::wstring &path) {
     return true;
 }
 
-void RegisterPageClasses(HINSTANCE instance) {
-    WNDCLASSEXW page{};
-    page.cbSize = sizeof(page);
-    page.lpfnWndProc = Page::Proc;
-    page.hInstance = instance;
-    page.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    page.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    page.lpszClassName = kPageClass;
-    RegisterClassExW(&page);
+void RegisterWindowClass(HINSTANCE instance, WNDPROC proc, const wchar_t *name, HBRUSH background) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = proc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.hbrBackground = background;
+    wc.lpszClassName = name;
+    RegisterClassExW(&wc);
+}
 
-    WNDCLASSEXW picture{};
-    picture.cbSize = sizeof(picture);
-    picture.lpfnWndProc = PictureProc;
-    picture.hInstance = instance;
-    picture.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    picture.lpszClassName = kPictureClass;
-    RegisterClassExW(&picture);
+void RegisterPageClasses(HINSTANCE instance) {
+    RegisterWindowClass(instance, Page::Proc, kPageClass, GetSysColorBrush(COLOR_BTNFACE));
+    RegisterWindowClass(instance, PictureProc, kPictureClass, nullptr);
+    RegisterDotsClass(instance);
 }
 
 void Page::Create(HWND tabs, const RECT &area, int id) {

@@ -12,10 +12,17 @@
 //   orvandel_probe clipboard TEXT        puts TEXT on the clipboard of the program's
 //                                        desktop (Wine's own clipboard, whatever
 //                                        the X server's selection holds)
+//   orvandel_probe queue NAME PORT FILE  adds the print queue NAME (datatype RAW) on
+//                                        PORT, whose jobs the spooler appends to FILE
+//   orvandel_probe unqueue NAME PORT     removes the queue and the port's setting
+//
+// A list box's items follow it: "item ID INDEX X Y W H TEXT".
 //
 // Exit status: 0 done, 2 usage, 3 nothing found in time.
 #include <windows.h>
 #include <commctrl.h>
+
+#include <winspool.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -115,6 +122,8 @@ void PrintControl(HWND hwnd) {
         state = SendMessageW(hwnd, CB_GETCURSEL, 0, 0);
     } else if (cls == WC_TABCONTROLW) {
         state = SendMessageW(hwnd, TCM_GETCURSEL, 0, 0);
+    } else if (cls == WC_LISTBOXW) {
+        state = SendMessageW(hwnd, LB_GETCURSEL, 0, 0);
     }
     Print("control " + std::to_string(GetDlgCtrlID(hwnd)) + " " + Rect(r) + " " +
           (IsWindowVisible(hwnd) ? "1 " : "0 ") + (IsWindowEnabled(hwnd) ? "1 " : "0 ") + std::to_string(state) + " " +
@@ -126,6 +135,22 @@ void PrintControl(HWND hwnd) {
             if (!AskRemote(hwnd, TCM_GETITEMRECT, i, &item)) continue;
             MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT *>(&item), 2);
             Print("tab " + std::to_string(i) + " " + Rect(item));
+        }
+    }
+    if (cls == WC_LISTBOXW) {
+        // The system carries the list box's own messages across processes:
+        // their answers land in this process's memory.
+        const int count = static_cast<int>(SendMessageW(hwnd, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            RECT item{};
+            SendMessageW(hwnd, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&item));
+            MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT *>(&item), 2);
+            const LRESULT length = SendMessageW(hwnd, LB_GETTEXTLEN, i, 0);
+            std::wstring text(static_cast<std::size_t>(length > 0 ? length : 0) + 1, L'\0');
+            const LRESULT copied = SendMessageW(hwnd, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+            text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
+            Print("item " + std::to_string(GetDlgCtrlID(hwnd)) + " " + std::to_string(i) + " " + Rect(item) + " " +
+                  Escaped(text));
         }
     }
 }
@@ -238,6 +263,61 @@ int Clipboard(const std::wstring &text) {
     return 3;
 }
 
+const char kSpoolerKey[] = "Software\\Wine\\Printing\\Spooler";
+
+void RemoveQueue(const std::string &name) {
+    HANDLE printer = nullptr;
+    PRINTER_DEFAULTSA all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (OpenPrinterA(const_cast<char *>(name.c_str()), &printer, &all)) {
+        DeletePrinter(printer);
+        ClosePrinter(printer);
+    }
+}
+
+std::string Narrow(const wchar_t *text) {
+    std::string out;
+    for (; *text; ++text) out += static_cast<char>(*text);  // names and paths of the test: ASCII
+    return out;
+}
+
+int AddQueue(const std::string &name, const std::string &port, const std::string &file) {
+    const std::string command = "|cat >>" + file;
+    if (RegSetKeyValueA(HKEY_CURRENT_USER, kSpoolerKey, port.c_str(), REG_SZ, command.c_str(),
+                        static_cast<DWORD>(command.size() + 1)) != ERROR_SUCCESS)
+        return 3;
+    char driverName[] = "Velmora Raw", path[] = "wineps.drv", processor[] = "WinPrint", datatype[] = "RAW";
+    DRIVER_INFO_3A driver = {};
+    driver.cVersion = 3;
+    driver.pName = driverName;
+    driver.pDriverPath = path;
+    driver.pDataFile = path;
+    driver.pConfigFile = path;
+    AddPrinterDriverA(nullptr, 3, reinterpret_cast<LPBYTE>(&driver));  // may be there already
+    RemoveQueue(name);
+    std::string portName = port;
+    PRINTER_INFO_2A info = {};
+    info.pPrinterName = const_cast<char *>(name.c_str());
+    info.pPortName = portName.data();
+    info.pDriverName = driverName;
+    info.pPrintProcessor = processor;
+    info.pDatatype = datatype;
+    info.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+    HANDLE printer = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    if (!printer) return 3;
+    ClosePrinter(printer);
+    return 0;
+}
+
+int Unqueue(const std::string &name, const std::string &port) {
+    RemoveQueue(name);
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSpoolerKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+        RegDeleteValueA(key, port.c_str());
+        RegCloseKey(key);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t **argv) {
@@ -252,6 +332,8 @@ int wmain(int argc, wchar_t **argv) {
     if (command == L"dialog") return Dialog(timeoutMs);
     if (command == L"close") return Close(timeoutMs);
     if (command == L"clipboard" && argc > 2) return Clipboard(argv[2]);
+    if (command == L"queue" && argc > 4) return AddQueue(Narrow(argv[2]), Narrow(argv[3]), Narrow(argv[4]));
+    if (command == L"unqueue" && argc > 3) return Unqueue(Narrow(argv[2]), Narrow(argv[3]));
     std::fputs("unknown command\n", stderr);
     return 2;
 }

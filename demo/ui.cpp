@@ -244,11 +244,10 @@ std::optional<std::wstring> BitmapDialog::Choose(HWND owner) {
     // Room for any path the system hands back; starts from the last choice.
     std::vector<wchar_t> file(32768, L'\0');
     lastPath_.copy(file.data(), file.size() - 1);
-    static const wchar_t kFilter[] = L"位图文件\0*.BMP\0";
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof(ofn);
     ofn.hwndOwner = owner;
-    ofn.lpstrFilter = kFilter;
+    ofn.lpstrFilter = filter_;
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = file.data();
     ofn.nMaxFile = static_cast<DWORD>(file.size());

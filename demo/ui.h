@@ -95,14 +95,17 @@ void ShowResult(HWND owner, int result);
 void ShowNotice(HWND owner, const wchar_t *text);
 void ShowError(HWND owner, const std::wstring &text);
 
-// The shared open-file dialog, filter "位图文件|*.BMP".  It remembers the
-// last chosen file.  Returns the chosen file's full path, or nothing when
-// the user cancels.
+// An open-file dialog, by default the shared one with the filter
+// "位图文件|*.BMP" (`filter`: pairs of NUL-ended strings, then a NUL).  It
+// remembers the last chosen file.  Returns the chosen file's full path, or
+// nothing when the user cancels.
 class BitmapDialog {
 public:
+    explicit BitmapDialog(const wchar_t *filter = L"位图文件\0*.BMP\0") : filter_(filter) {}
     std::optional<std::wstring> Choose(HWND owner);
 
 private:
+    const wchar_t *filter_;
     std::wstring lastPath_;
 };
 

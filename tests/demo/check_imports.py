@@ -21,8 +21,13 @@ LIBRARY_FUNCTIONS = {
     # label page
     "TSPL_SetPageSize", "TSPL_Clear", "TSPL_SetPrintParam", "TSPL_PRINT", "TSPL_DrawLine",
     "TSPL_DrawRectangle", "TSPL_DrawText", "TSPL_DrawBarCode", "TSPL_DrawQRcode", "TSPL_DrawBitmapFromDisk",
+    # printers, status, pictures and UTF-8 text page
+    "uniListPrinters", "uniOpenPrinterQueue", "uniEndPrintJob", "uniOpenUsbEx", "uniOpenComEx",
+    "uniReadRealTimeStatus", "TSPL_ReadStatus", "CutPaper", "OpenCashDrawer", "uniPrintPicture", "PrintTextUtf8",
+    "GetError", "uniFreeError",
 }
-SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "comdlg32.dll", "msvcrt.dll"}
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "comdlg32.dll", "msvcrt.dll",
+               "ws2_32.dll"}  # ws2_32: the picture preview's loopback listener
 
 
 def imports(objdump, program):

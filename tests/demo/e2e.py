@@ -38,8 +38,8 @@ NET_PORT = 9100
 ARCH_PLACES = {"win64": ("LPT1", 0, "127.0.0.1"), "win32": ("LPT2", 1, "127.0.0.2")}
 
 # Control identifiers (demo/control_ids.h).
-CONNECTION_GROUP, PORT_COMBO, OPEN, CLOSE, NET_ADDRESS, OPEN_NET, PAGES, RECEIPT_PAGE, LABEL_PAGE = (
-    100, 103, 104, 105, 106, 107, 108, 109, 110)
+CONNECTION_GROUP, PORT_COMBO, OPEN, CLOSE, NET_ADDRESS, OPEN_NET, PAGES, RECEIPT_PAGE, LABEL_PAGE, TOOLS_PAGE = (
+    100, 103, 104, 105, 106, 107, 108, 109, 110, 111)
 MEMO, HEX_CHECK, SEND, LOAD_BITMAP, PRINT_BITMAP, PICTURE = 200, 201, 202, 203, 204, 205
 (PAGE_WIDTH, PAGE_HEIGHT, PAGE_GAP, SET_PAGE, SPEED, DENSITY, DIRECTION, SET_PARAM,
  LINE_WIDTH, LINE_HEIGHT, LINE_X, LINE_Y, DRAW_LINE,
@@ -114,7 +114,7 @@ class Control:
 
 def parse_records(lines):
     """{'window'|'dialog': fields, 'controls': {id: Control}, 'tabs': {i: rect}}"""
-    found = {"controls": {}, "tabs": {}, "all": []}
+    found = {"controls": {}, "tabs": {}, "all": [], "items": {}}
     for line in lines:
         kind, _, rest = line.partition(" ")
         if kind in ("window", "dialog"):
@@ -126,6 +126,11 @@ def parse_records(lines):
             found["controls"].setdefault(control.id, control)
         elif kind == "focus":
             found["focus"] = int(rest)
+        elif kind == "item":
+            fields = rest.split(" ", 6)
+            found["items"].setdefault(int(fields[0]), []).append(
+                ((int(fields[2]), int(fields[3]), int(fields[4]), int(fields[5])),
+                 unescape(fields[6]) if len(fields) > 6 else ""))
         elif kind == "tab":
             i, x, y, w, h = (int(f) for f in rest.split(" "))
             found["tabs"][i] = (x, y, w, h)
@@ -360,7 +365,7 @@ class Test:
     def show_page(self, index):
         tab = self.layout()["tabs"][index]
         self.click((tab[0] + tab[2] // 2, tab[1] + tab[3] // 2))
-        page = (RECEIPT_PAGE, LABEL_PAGE)[index]
+        page = (RECEIPT_PAGE, LABEL_PAGE, TOOLS_PAGE)[index]
         self.wait_for(page, lambda c: c.visible, "showing page %d" % index)
 
     # ---------------------------------------------------------- the picture
@@ -389,7 +394,7 @@ class Test:
                 mono += bytes([byte])
         return path, width, height, mono
 
-    def choose_file(self, press, path):
+    def choose_file(self, press, path, filter_name="位图文件"):
         """Presses a load button and chooses `path` in the open-file dialog."""
         windows_path = "Z:" + path.replace("/", "\\")
 
@@ -402,9 +407,9 @@ class Test:
             self.xdotool("key", "Return")
 
         caption, _, box = self.dialog(lambda: self.press(press), respond=respond)
-        filters = [c.text for c in box["all"] if c.cls == "ComboBox" and c.text.startswith("位图文件")]
-        self.check(filters, "the open-file dialog offers the filter 位图文件 (got %r)"
-                   % [c.text for c in box["all"] if c.cls == "ComboBox"])
+        filters = [c.text for c in box["all"] if c.cls == "ComboBox" and c.text.startswith(filter_name)]
+        self.check(filters, "the open-file dialog offers the filter %s (got %r)"
+                   % (filter_name, [c.text for c in box["all"] if c.cls == "ComboBox"]))
         return windows_path
 
     def cancel_file_dialog(self, press):
@@ -421,6 +426,7 @@ class Test:
             desktop = "OrvandelTest%d" % os.getpid()
             gui_prefix.prepare(self.wine_run, self.prefix, self.args.arch, test_desktop=desktop, env=self.env,
                                programs=programs)
+            self.add_printers()
             try:
                 self.start_program()
                 self.scenario()
@@ -429,6 +435,7 @@ class Test:
                 raise
             finally:
                 self.stop_program()
+                self.remove_printers()
                 gui_prefix.forget(self.wine_run, self.prefix, self.args.arch, programs, env=self.env)
         finally:
             self.xvfb.terminate()
@@ -489,7 +496,7 @@ class Test:
         self.check(start["controls"][RECEIPT_PAGE].visible and not start["controls"][LABEL_PAGE].visible,
                    "the receipt page shows at start")
         self.check(start["controls"][OPEN].enabled, "打开 is enabled at start")
-        self.check(len(start["tabs"]) == 2, "two pages")
+        self.check(len(start["tabs"]) == 3, "three pages")
 
         self.step("tab order of the connection group and the receipt page")
         self.tab_order(NET_ADDRESS, [OPEN_NET, MEMO, HEX_CHECK, SEND, LOAD_BITMAP, PRINT_BITMAP, PORT_COMBO, OPEN,
@@ -589,6 +596,9 @@ class Test:
         self.step("network printer")
         self.network_printer()
 
+        self.step("third page")
+        self.tools_page()
+
     def network_printer(self):
         listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -651,8 +661,195 @@ class Test:
         self.check(self.result_box(SEND, "hex send again") == "1", "hex send after reopening shows 1")
         self.expect_lpt(b"\x1b\x40", "hex send after reopening")
 
+    # ---------------------------------------------------------- the third page
+    def regedit(self, text, name):
+        path = self.artifact(name)
+        with open(path, "w") as f:
+            f.write(text)
+        subprocess.run(["/usr/lib/wine/wine64", "regedit", "/S", path], env=dict(self.env, WINEPREFIX=self.prefix),
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+
+    def add_printers(self):
+        """A spooler queue of this build whose jobs go to a file, and the rig's
+        answering USB printer recorded in the prefix, for the printer list."""
+        self.com_name, self.queue_port = ARCH_TOOLS[self.args.arch]
+        self.queue_name = "Velmora Demo Queue " + self.args.arch
+        self.queue_file = self.artifact("queue.out")
+        open(self.queue_file, "wb").close()
+        status, _ = self.probe("queue", self.queue_name, self.queue_port, self.queue_file)
+        self.check(status == 0, "the probe adds the queue %r (status %d)" % (self.queue_name, status))
+        self.regedit(usb_reg(False), "usb-add.reg")
+
+    def remove_printers(self):
+        self.probe("unqueue", self.queue_name, self.queue_port)
+        self.regedit(usb_reg(True), "usb-remove.reg")
+
+    def status_line(self, want, what, timeout=20.0):
+        return self.wait_for(STATUS_LINE, lambda c: want(c.text), what, timeout)
+
+    def open_listed(self, prefix, says, what):
+        items = self.layout()["items"].get(PRINTER_LIST, [])
+        chosen = [i for i, (_, text) in enumerate(items) if text.startswith(prefix)]
+        if not self.check(chosen, "the printer list shows %s (got %r)" % (what, [t for _, t in items])):
+            return False
+        # A click on the list, then the keyboard: the item may be scrolled out of sight.
+        box = self.control(PRINTER_LIST)
+        self.click((box.x + box.w // 3, box.y + 10))
+        self.xdotool("key", "--delay", "30", "Home", *["Down"] * chosen[0])
+        self.wait_for(PRINTER_LIST, lambda c: c.state == chosen[0], "choosing %s in the list" % what)
+        self.press(OPEN_LISTED)
+        line = self.status_line(lambda t: t.startswith(says), "opening " + what)
+        return self.check(line.text.endswith(" \u2014 opened") and line.text.split(": ")[1].split(" ")[0].isdigit(),
+                          "opening %s shows a handle and 'opened' (got %r)" % (what, line.text))
+
+    def tools_page(self):
+        self.show_page(2)
+        self.check(self.no_dialog(lambda: self.press(CLOSE)), "关闭 shows nothing")
+        self.press(CUT)
+        self.status_line(lambda t: t == "切纸: -1 \u2014 not connected: " + NOT_CONNECTED_TEXT,
+                         "a cut without a printer shows -1 in words with the library's message")
+
+        self.step("printer list: queue, USB, serial port")
+        items = [text for _, text in self.layout()["items"].get(PRINTER_LIST, [])]
+        self.check("队列  " + self.queue_name in items, "the list shows the queue (got %r)" % items)
+        self.check(any(t.startswith("USB ") and t.endswith("0416:5011") for t in items),
+                   "the list shows the rig's USB printer 0416:5011 (got %r)" % items)
+        self.open_listed("USB ", "打开 USB ", "the USB printer")
+
+        self.step("status panel through " + self.com_name)
+        com_in = self.prefix + ".rig/%s.in" % self.com_name.lower()
+        if self.open_listed("串口  " + self.com_name, "打开 %s: " % self.com_name, self.com_name):
+            self.press(READ_STATUS)
+            self.status_line(lambda t: t == "读取状态: 1 \u2014 answered", "读取状态 answered")
+            found = self.layout()["controls"]
+            self.check(found[STATUS_BYTES].text == STATUS_TEXT, "the status bytes (got %r)" % found[STATUS_BYTES].text)
+            ticked = {i for i in range(18) if found[FIRST_FLAG + i].state == 1}
+            self.check(ticked == STATUS_FLAGS, "the ticked flags %s (got %s: %s)" % (
+                sorted(STATUS_FLAGS), sorted(ticked), [found[FIRST_FLAG + i].text for i in sorted(ticked)]))
+            for button, sent, name in ((CUT, b"\x1d\x56\x00", "切纸"), (DRAWER, b"\x1b\x70\x00\x19\xfa", "开钱箱")):
+                before = os.path.getsize(com_in)
+                self.press(button)
+                self.status_line(lambda t: t == name + ": 1 \u2014 sent", name + " sent")
+                deadline = time.time() + 10
+                while os.path.getsize(com_in) < before + len(sent) and time.time() < deadline:
+                    time.sleep(0.1)
+                with open(com_in, "rb") as f:
+                    f.seek(before)
+                    got = f.read()
+                self.check(got == sent, "%s: %s received %r, expected %r" % (name, self.com_name, got, sent))
+
+        self.step("picture through the queue")
+        if not self.open_listed("队列  " + self.queue_name, "打开 %s: " % self.queue_name, "the queue"):
+            return
+        picture, width, height, mono = self.write_png()
+        self.choose_file(OPEN_PICTURE, picture, filter_name="图片文件")
+        self.status_line(lambda t: t.startswith("预览: %d x %d 点" % (width, height)), "the preview of the picture")
+        frame = self.layout()["window"][4:8]
+        self.screenshot("demo-tools.png", frame)
+        self.press(PRINT_PICTURE)
+        self.status_line(lambda t: t == "打印图片: 1 \u2014 sent", "打印图片 sent")
+        row_bytes = width // 8
+        expected = b""
+        for top in range(0, height, 24):  # bands of 24 rows, the default
+            rows = min(24, height - top)
+            expected += bytes([0x1D, 0x76, 0x30, 0x00, row_bytes, 0, rows, 0]) + mono[top * row_bytes:(top + rows) * row_bytes]
+        got = self.wait_file(self.queue_file, len(expected))
+        self.check(got == expected, "the queue received the picture's raster bands (%d bytes, expected %d)"
+                   % (len(got), len(expected)))
+        self.check_preview(got, frame)
+
+        self.step("UTF-8 text through the queue")
+        self.press(PRINT_TEXT)
+        self.status_line(lambda t: t == "打印文字: 1 \u2014 sent", "打印文字 sent")
+        text = b"\x1c\x26" + "Velmora 打印机 12.50元\n".encode("gbk")
+        got = self.wait_file(self.queue_file, len(expected) + len(text))
+        self.check(got[len(expected):] == text, "the queue received %r, expected %r" % (got[len(expected):], text))
+
+    def wait_file(self, path, size, timeout=60):
+        deadline = time.time() + timeout
+        while os.path.getsize(path) < size and time.time() < deadline:
+            time.sleep(0.2)
+        time.sleep(0.3)
+        with open(path, "rb") as f:
+            return f.read()
+
+    def check_preview(self, sent, frame):
+        """The preview box shows the dots of the raster bands the queue received."""
+        from PIL import Image
+        dots, width, top, row_bytes = [], 0, 0, 0
+        at = 0
+        while at + 8 <= len(sent) and sent[at:at + 3] == b"\x1d\x76\x30":
+            row_bytes, rows = sent[at + 4] | sent[at + 5] << 8, sent[at + 6] | sent[at + 7] << 8
+            at += 8
+            for r in range(rows):
+                line = sent[at + r * row_bytes:at + (r + 1) * row_bytes]
+                dots.append([bool(line[x // 8] & (0x80 >> (x % 8))) for x in range(row_bytes * 8)])
+            at += rows * row_bytes
+        if not self.check(dots, "the capture holds raster bands"):
+            return
+        box = self.control(PICTURE_PREVIEW)
+        inner_w, inner_h = box.w - 4, box.h - 4  # a client edge of 2 pixels
+        scale = max(1, min(inner_w // len(dots[0]), inner_h // len(dots)))
+        shot = Image.open(self.artifact("demo-tools.png")).convert("L")
+        x0, y0 = box.x + 2 - int(frame[0]), box.y + 2 - int(frame[1])
+        wrong = [(x, y) for y, row in enumerate(dots) for x, black in enumerate(row)
+                 if (shot.getpixel((x0 + x * scale + scale // 2, y0 + y * scale + scale // 2)) < 128) != black]
+        self.check(not wrong, "the preview's %d x %d dots (scale %d) match the bytes sent (%d differ, first %s)"
+                   % (len(dots[0]), len(dots), scale, len(wrong), wrong[:3]))
+
+    def write_png(self):
+        """A 48 x 40 PNG of black and white squares and a frame; its rows as set bits (black), top first."""
+        from PIL import Image
+        width, height = 48, 40
+        black = [[((x // 6) + (y // 5)) % 3 == 0 or x in (0, width - 1) or y == 0 for x in range(width)]
+                 for y in range(height)]
+        image = Image.new("RGB", (width, height), "white")
+        for y, row in enumerate(black):
+            for x, b in enumerate(row):
+                if b:
+                    image.putpixel((x, y), (0, 0, 0))
+        path = self.artifact("picture.png")
+        image.save(path)
+        mono = b""
+        for row in black:
+            for i in range(0, width, 8):
+                mono += bytes([sum(0x80 >> bit for bit, b in enumerate(row[i:i + 8]) if b)])
+        return path, width, height, mono
+
 
 DEFAULTS_TEXT = {cid: text for cid, text, _ in DEFAULTS}
+
+# The third page (demo/control_ids.h).
+PRINTER_LIST, OPEN_LISTED = 520, 522
+READ_STATUS, CUT, DRAWER, STATUS_BYTES = 530, 531, 532, 533
+OPEN_PICTURE, PRINT_PICTURE, PICTURE_PREVIEW = 540, 546, 547
+PRINT_TEXT, STATUS_LINE, FIRST_FLAG = 552, 560, 570
+# Per build: the answering COM port of the rig, and the spooler port of the demo's queue.
+ARCH_TOOLS = {"win64": ("COM24", "LPT5:"), "win32": ("COM14", "LPT6:")}
+USB_CLASS = "{28d78fad-5a12-11d1-ae5b-0000f803a8c2}"
+USB_ANSWERING = ("VID_0416&PID_5011", "D4")  # the rig's pty behind it answers status requests
+# The rig's answers (tests/rig/rig.py): DLE EOT 1 16 (drawer), 2 32 (paper out), 3 12, 4 1E (near end);
+# the label query 05 (head open, paper out).  Flag bits of velmora.h.
+STATUS_TEXT = "实时状态 16 32 12 1E   标签状态 05"
+STATUS_FLAGS = {0, 1, 3, 12}
+NOT_CONNECTED_TEXT = b"\xce\xb4\xc1\xac\xbd\xd3\xb4\xf2\xd3\xa1\xbb\xfa".decode("gbk")
+
+
+def usb_reg(remove):
+    """A .reg text that records the answering USB printer interface in the prefix (or removes it)."""
+    hwid, inst = USB_ANSWERING
+    fields = "USB#%s#%s#%s" % (hwid, inst, USB_CLASS)
+    classes = "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\DeviceClasses\\" + USB_CLASS
+    enum = "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Enum\\USB\\" + hwid
+    if remove:
+        return "REGEDIT4\r\n\r\n[-%s\\##?#%s]\r\n\r\n[-%s]\r\n" % (classes, fields, enum)
+    esc = lambda v: v.replace("\\", "\\\\")
+    return "\r\n".join([
+        "REGEDIT4", "",
+        "[%s\\%s]" % (enum, inst), '"ClassGUID"="%s"' % USB_CLASS, "",
+        "[%s\\##?#%s]" % (classes, fields), '"DeviceInstance"="%s"' % esc("USB\\%s\\%s" % (hwid, inst)), "",
+        "[%s\\##?#%s\\#]" % (classes, fields), '"SymbolicLink"="%s"' % esc("\\\\?\\" + fields), "",
+        "[%s\\##?#%s\\#\\Control]" % (classes, fields), '"Linked"=dword:00000001', "", ""])
 
 
 def main():
