@@ -260,3 +260,60 @@ def test_a_device_path_that_is_no_serial_line_opens_as_a_parallel_port(tmp_path)
         p.feed(24)
     reader.join(BOUND)
     assert got == [b"\x1b@\x1bJ\x18"]
+
+
+def document_row(what):
+    """(paper dots, markup, bytes) of a uniPrintMarkup row of tests/cases/document.h."""
+    source = open(os.path.join(ROOT, "tests", "cases", "document.h"), encoding="utf-8").read()
+    row = source.split('{"%s", ' % what, 1)[1].split("})},", 1)[0]
+    c_string = lambda s: s.encode().decode("unicode_escape").encode("latin-1")  # noqa: E731
+    names = {m[0]: m[1] for m in re.findall(r"inline const Bytes (\w+) = B\(\{([^}]*)\}\);", source)}
+    expected = b""
+    for part in re.findall(r'B\(\{([^}]*)\}\)|B\("((?:[^"\\]|\\.)*)"\)|\b(k[A-Z]\w*)\b', row.split("Concat(", 1)[1]):
+        if part[2] and part[2] in names:
+            expected += bytes(int(x, 16) for x in names[part[2]].split(","))
+        elif part[0]:
+            expected += bytes(int(x, 16) for x in part[0].split(","))
+        elif part[1]:
+            expected += c_string(part[1])
+    markup = c_string(re.search(r'uniPrintMarkup\(d, "((?:[^"\\]|\\.)*)"', row).group(1))
+    return int(row.split(",", 1)[0]), markup, expected
+
+
+def test_a_markup_document_reaches_the_printer_and_a_fault_names_its_place():
+    paper, markup, expected = document_row("markup")
+    assert expected.endswith(b"Hi\n\x1b\x21\x00\x1d\x56\x00")  # the row was read
+    with socket.socket() as server:
+        server.bind(("127.0.0.1", 0))
+        server.listen(1)
+        server.settimeout(BOUND)
+        with velmora.Document(velmora.CommandSet.NATIVE, paper) as d, \
+                velmora.open("tcp:127.0.0.1:%d" % server.getsockname()[1]) as p:
+            peer, _ = server.accept()
+            peer.settimeout(BOUND)
+            assert d.profile == (velmora.CommandSet.NATIVE, paper)
+            d.markup(markup)
+            assert d.read() == expected
+            d.print_to(p)
+            d.print_to(p)  # the document keeps its bytes
+            with pytest.raises(velmora.MarkupError) as e:
+                d.markup("ok\n@align middle")
+            assert e.value.code == velmora.ErrorCode.MARKUP == -10
+            assert e.value.message == "line 2, column 8: expected one of: left, centre, center, right"
+            assert d.read() == expected  # a fault adds nothing
+            d.clear()
+            assert d.read() == b""
+            p.set_profile(velmora.CommandSet.NATIVE, paper)
+            assert p.profile == (velmora.CommandSet.NATIVE, paper)
+            with pytest.raises(velmora.MarkupError):
+                p.markup("@bogus")  # nothing is sent
+            p.write(b"!")
+        received = b""
+        while len(received) < 2 * len(expected) + 1:
+            chunk = peer.recv(4096)
+            if not chunk:
+                break
+            received += chunk
+        peer.close()
+        assert received == expected + expected + b"!"
+        assert d.closed

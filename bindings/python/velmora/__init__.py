@@ -29,7 +29,7 @@ from . import _native
 __all__ = [
     "VelmoraError", "ErrorCode", "Tone", "CodePage", "Status", "Alignment", "BarcodeType", "BarcodeText",
     "QrEcc", "Flow", "StatusRequest", "StatusReport", "PrinterInfo", "Printer", "open", "list_printers",
-    "error_message", "library_version",
+    "error_message", "library_version", "CommandSet", "MarkupError", "Document",
 ]
 
 _lib: Optional[ctypes.CDLL] = None
@@ -88,10 +88,21 @@ class VelmoraError(Exception):
         super().__init__(f"{self.message} ({int(code)})")
 
 
+class MarkupError(VelmoraError):
+    """Receipt markup with a fault (ErrorCode.MARKUP): `message` names its
+    line and column ("line 3, column 9: ..."); nothing was sent."""
+
+
 def _check(result: int) -> int:
     if result < 0:
         raise VelmoraError(result)
     return result
+
+
+class CommandSet(enum.IntEnum):
+    """Receipt command sets of a printer profile or document (VELMORA_COMMANDS_*)."""
+    NATIVE = 0
+    COMMON = 1
 
 
 class Tone(enum.IntEnum):
@@ -345,7 +356,112 @@ def _pixels(picture: Any) -> tuple[Any, int, int, int, int]:
     raise TypeError("a picture is a path, a PIL image or a numpy uint8 array")
 
 
-class Printer:
+class _Composer:
+    """What printers and documents share: the profile, laid-out text and
+    markup.  `call` passes the handle first and raises on a negative result."""
+
+    _handle: int
+
+    def call(self, name: str, *args: Any) -> int:
+        """Calls any export that takes the handle first; raises on a
+        negative result and returns the others."""
+        return _check(_fn(name)(self._handle, *args))
+
+    def set_profile(self, command_set: CommandSet = CommandSet.NATIVE, paper_dots: int = 0) -> None:
+        """Sets the receipt command set and the paper's printable width in
+        dots (384 for 58 mm paper, 576 for 80 mm; 0: not known)."""
+        self.call("uniSetPrinterProfile", int(command_set), paper_dots)
+
+    @property
+    def profile(self) -> tuple[CommandSet, int]:
+        """(command set, paper width in dots)."""
+        command_set, paper_dots = ctypes.c_int(), ctypes.c_int()
+        self.call("uniGetPrinterProfile", ctypes.byref(command_set), ctypes.byref(paper_dots))
+        return CommandSet(command_set.value), paper_dots.value
+
+    def layout_text(self, text: Union[str, bytes], alignment: Alignment = Alignment.LEFT, style: int = 0,
+                    code_page: int = CodePage.CP437) -> None:
+        """Text wrapped at the paper's width, each line aligned."""
+        self.call("uniLayoutText", int(code_page), style, int(alignment), _text(text))
+
+    def layout_row(self, cells: Iterable[Union[str, bytes]], columns: str = "", style: int = 0,
+                   code_page: int = CodePage.CP437) -> None:
+        """A table row: each cell wrapped and aligned in its column
+        ("<*,>4,>9"; "" gives one equal column per cell)."""
+        joined = b"\t".join(_text(c) for c in cells)
+        self.call("uniLayoutRow", int(code_page), style, columns.encode(), joined)
+
+    def layout_left_right(self, left: Union[str, bytes], right: Union[str, bytes], style: int = 0,
+                          code_page: int = CodePage.CP437) -> None:
+        """Text at the left and at the right of one line."""
+        self.call("uniLayoutLeftRight", int(code_page), style, _text(left), _text(right))
+
+    def layout_rule(self, thickness: int = 1) -> None:
+        """A rule across the paper, 1..24 dots high."""
+        self.call("uniLayoutRule", thickness)
+
+    def markup(self, markup: Union[str, bytes]) -> None:
+        """A whole receipt from its markup, sent in one write.  A fault
+        raises MarkupError with its line and column, and sends nothing."""
+        error = ctypes.create_string_buffer(512)
+        result = _fn("uniPrintMarkup")(self._handle, _text(markup), error, len(error))
+        if result == ErrorCode.MARKUP:
+            raise MarkupError(result, error.value.decode("utf-8", errors="replace"))
+        _check(result)
+
+
+def _free_document(lib: ctypes.CDLL, handle: int) -> None:
+    lib.uniDocFree(handle)
+
+
+class Document(_Composer):
+    """Receipt bytes composed in memory for a command set and paper width;
+    print them to any printer, as often as needed.  Freed at the end of a
+    ``with`` block, on close(), or when it is dropped::
+
+        with velmora.Document(velmora.CommandSet.COMMON, 576) as d:
+            d.markup("Hello\n")
+            d.print_to(printer)
+    """
+
+    def __init__(self, command_set: CommandSet = CommandSet.NATIVE, paper_dots: int = 576):
+        self._handle = _check(_fn("uniDocCreate")(int(command_set), paper_dots))
+        self._finalizer = weakref.finalize(self, _free_document, _library(), self._handle)
+
+    @property
+    def closed(self) -> bool:
+        return not self._finalizer.alive
+
+    def close(self) -> None:
+        """Frees the document.  Closing again does nothing."""
+        self._finalizer()
+        self._handle = -1
+
+    def __enter__(self) -> "Document":
+        return self
+
+    def __exit__(self, *exc: object) -> None:
+        self.close()
+
+    def read(self) -> bytes:
+        """The document's bytes."""
+        read = _fn("uniDocRead")
+        while True:
+            size = _check(read(self._handle, None, 0))
+            buffer = ctypes.create_string_buffer(max(size, 1))
+            if _check(read(self._handle, buffer, size)) == size:
+                return buffer.raw[:size]
+
+    def clear(self) -> None:
+        """Empties the document; it keeps its profile."""
+        self.call("uniDocClear")
+
+    def print_to(self, printer: "Printer") -> None:
+        """Sends the bytes to a printer in one write; the document keeps them."""
+        self.call("uniDocPrint", printer._handle)
+
+
+class Printer(_Composer):
     """An open printer.  Closes itself at the end of a ``with`` block, on
     close(), or when it is dropped; calls after close raise VelmoraError
     with ErrorCode.NOT_CONNECTED.  Every method raises VelmoraError when
@@ -375,11 +491,6 @@ class Printer:
 
     def __repr__(self) -> str:
         return f"<velmora.Printer {self.address!r}{' closed' if self.closed else ''}>"
-
-    def call(self, name: str, *args: Any) -> int:
-        """Calls any export that takes the printer handle first; raises on a
-        negative result and returns the others."""
-        return _check(_fn(name)(self._handle, *args))
 
     # -- raw I/O ----------------------------------------------------------
     def write(self, data: bytes) -> None:
@@ -450,6 +561,13 @@ class Printer:
 
     def position(self, dots: int) -> None:
         self.call("SetAbsolutePos", dots)
+
+    def move(self, dots: int) -> None:
+        """Moves the print position by `dots` from where it is."""
+        self.call("SetRelativePos", dots)
+
+    def print_area(self, left_dots: int, width_dots: int) -> None:
+        self.call("SetPrintArea", left_dots, width_dots)
 
     def indent(self, left: int = 0, right: int = 0) -> None:
         self.call("SetLeftIndent", left)
