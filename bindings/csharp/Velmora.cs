@@ -256,6 +256,19 @@ namespace Velmora
         [DllImport(Lib, CallingConvention = Cc)] public static extern int uniSetTimeLimits(int h, int writeMs, int readMs);
         [DllImport(Lib, CallingConvention = Cc)] public static extern IntPtr uniErrorMessage(int code);
         [DllImport(Lib, CallingConvention = Cc)] public static extern int uniGetVersion();
+        [DllImport(Lib, CallingConvention = Cc)] public static extern int uniSetPrinterProfile(int h, int commandSet, int paperDots);
+        [DllImport(Lib, CallingConvention = Cc)] public static extern int uniGetPrinterProfile(int h, out int commandSet, out int paperDots);
+        // documents and layout
+        [DllImport(Lib, CallingConvention = Cc)] public static extern int uniDocCreate(int commandSet, int paperDots);
+        [DllImport(Lib, CallingConvention = Cc)] public static extern int uniDocFree(int document);
+        [DllImport(Lib, CallingConvention = Cc)] public static extern int uniDocClear(int document);
+        [DllImport(Lib, CallingConvention = Cc)] public static extern int uniDocRead(int document, byte[] buffer, int size);
+        [DllImport(Lib, CallingConvention = Cc)] public static extern int uniDocPrint(int document, int h);
+        [DllImport(Lib, CallingConvention = Cc)] public static extern int uniLayoutText(int h, int codePage, int style, int alignment, byte[] utf8);
+        [DllImport(Lib, CallingConvention = Cc)] public static extern int uniLayoutRow(int h, int codePage, int style, byte[] columns, byte[] cells);
+        [DllImport(Lib, CallingConvention = Cc)] public static extern int uniLayoutLeftRight(int h, int codePage, int style, byte[] left, byte[] right);
+        [DllImport(Lib, CallingConvention = Cc)] public static extern int uniLayoutRule(int h, int thickness);
+        [DllImport(Lib, CallingConvention = Cc)] public static extern int uniPrintMarkup(int h, byte[] utf8, byte[] errorText, int errorSize);
         // receipts
         [DllImport(Lib, CallingConvention = Cc)] public static extern int PrintWithLF(int h);
         [DllImport(Lib, CallingConvention = Cc)] public static extern int PrintWithFeed(int h, int dots);
@@ -270,6 +283,8 @@ namespace Velmora
         [DllImport(Lib, CallingConvention = Cc)] public static extern int SetHighlight(int h, int on);
         [DllImport(Lib, CallingConvention = Cc)] public static extern int SetRevolve(int h, int rotation);
         [DllImport(Lib, CallingConvention = Cc)] public static extern int SetAbsolutePos(int h, int dots);
+        [DllImport(Lib, CallingConvention = Cc)] public static extern int SetRelativePos(int h, int dots);
+        [DllImport(Lib, CallingConvention = Cc)] public static extern int SetPrintArea(int h, int leftDots, int widthDots);
         [DllImport(Lib, CallingConvention = Cc)] public static extern int SetLeftIndent(int h, int indent);
         [DllImport(Lib, CallingConvention = Cc)] public static extern int SetLineSpace(int h, int dots);
         [DllImport(Lib, CallingConvention = Cc)] public static extern int SetFontSpace(int h, int dots);
@@ -386,6 +401,102 @@ namespace Velmora
         }
     }
 
+    /// <summary>Receipt command sets of a printer profile or document (VELMORA_COMMANDS_*).</summary>
+    public enum CommandSet
+    {
+        /// <summary>This library's own frames.</summary>
+        Native = 0,
+        /// <summary>The common receipt command set most printers read.</summary>
+        Common = 1,
+    }
+
+    /// <summary>Markup with a fault (<see cref="ErrorCode.Markup"/>): the message names its line
+    /// and column ("line 3, column 9: ..."); nothing was sent.</summary>
+    public class MarkupException : VelmoraException
+    {
+        /// <summary>Makes the exception of the library's place and cause.</summary>
+        public MarkupException(string message) : base((int)ErrorCode.Markup, message) { }
+    }
+
+    /// <summary>What printers and documents share: laid-out text and markup.</summary>
+    static class Compose
+    {
+        internal static void Markup(int h, string markup)
+        {
+            var why = new byte[512];
+            int result = Native.uniPrintMarkup(h, Library.Z(markup), why, why.Length);
+            if (result == (int)ErrorCode.Markup)
+                throw new MarkupException(Encoding.UTF8.GetString(why, 0, Math.Max(0, Array.IndexOf(why, (byte)0))));
+            Library.Check(result);
+        }
+
+        internal static (CommandSet, int) Profile(int h)
+        {
+            Library.Check(Native.uniGetPrinterProfile(h, out int commandSet, out int paperDots));
+            return ((CommandSet)commandSet, paperDots);
+        }
+    }
+
+    /// <summary>Receipt bytes composed in memory for a command set and paper width, printed
+    /// to any printer as often as needed.  Dispose frees it (again: nothing happens).</summary>
+    public sealed class Document : IDisposable
+    {
+        int d;
+
+        /// <summary>Makes an empty document (paper width in dots: 384 for 58 mm, 576 for 80 mm).</summary>
+        public Document(CommandSet commandSet = CommandSet.Native, int paperDots = 576) =>
+            d = Library.Check(Native.uniDocCreate((int)commandSet, paperDots));
+
+        /// <summary>Frees the document.</summary>
+        public void Dispose()
+        {
+            if (d >= 0) Native.uniDocFree(d);
+            d = -1;
+            GC.SuppressFinalize(this);
+        }
+
+        /// <summary>Frees a document dropped without Dispose.</summary>
+        ~Document() { if (d >= 0) Native.uniDocFree(d); }
+
+        /// <summary>The command set and paper width.</summary>
+        public (CommandSet CommandSet, int PaperDots) Profile => Compose.Profile(d);
+
+        /// <summary>The document's bytes.</summary>
+        public byte[] Read()
+        {
+            while (true)
+            {
+                int size = Library.Check(Native.uniDocRead(d, null, 0));
+                var b = new byte[size];
+                if (Library.Check(Native.uniDocRead(d, b, size)) == size) return b;
+            }
+        }
+
+        /// <summary>Empties the document; it keeps its profile.</summary>
+        public void Clear() => Library.Check(Native.uniDocClear(d));
+
+        /// <summary>Sends the bytes to a printer in one write; the document keeps them.</summary>
+        public void PrintTo(Printer printer) => Library.Check(Native.uniDocPrint(d, printer.Value));
+
+        /// <summary>Text wrapped at the paper's width, each line aligned.</summary>
+        public void LayoutText(string text, Alignment alignment = Alignment.Left, int style = 0, CodePage codePage = CodePage.Cp437) =>
+            Library.Check(Native.uniLayoutText(d, (int)codePage, style, (int)alignment, Library.Z(text)));
+
+        /// <summary>A table row: cells in columns ("&lt;*,&gt;4,&gt;9"; "" one equal column per cell).</summary>
+        public void LayoutRow(string[] cells, string columns = "", int style = 0, CodePage codePage = CodePage.Cp437) =>
+            Library.Check(Native.uniLayoutRow(d, (int)codePage, style, Library.Z(columns), Library.Z(string.Join("\t", cells))));
+
+        /// <summary>Text at the left and at the right of one line.</summary>
+        public void LayoutLeftRight(string left, string right, int style = 0, CodePage codePage = CodePage.Cp437) =>
+            Library.Check(Native.uniLayoutLeftRight(d, (int)codePage, style, Library.Z(left), Library.Z(right)));
+
+        /// <summary>A rule across the paper, 1..24 dots high.</summary>
+        public void LayoutRule(int thickness = 1) => Library.Check(Native.uniLayoutRule(d, thickness));
+
+        /// <summary>A whole receipt from its markup; a fault throws <see cref="MarkupException"/>.</summary>
+        public void Markup(string markup) => Compose.Markup(d, markup);
+    }
+
     /// <summary>The library's handle of an open printer, closed once.</summary>
     public sealed class PrinterHandle : SafeHandle
     {
@@ -419,7 +530,24 @@ namespace Velmora
         public void Dispose() => h.Dispose();
 
         int H => h.Value;
+        internal int Value => h.Value;
         static int C(int result) => Library.Check(result);
+
+        /// <summary>Sets the receipt command set and the paper's width in dots (0: not known).</summary>
+        public void SetProfile(CommandSet commandSet, int paperDots = 0) => C(Native.uniSetPrinterProfile(H, (int)commandSet, paperDots));
+
+        /// <summary>The command set and paper width.</summary>
+        public (CommandSet CommandSet, int PaperDots) Profile => Compose.Profile(H);
+
+        /// <summary>Moves the print position by a number of dots from where it is.</summary>
+        public void Move(int dots) => C(Native.SetRelativePos(H, dots));
+
+        /// <summary>Sets the print area: its left edge and width in dots.</summary>
+        public void PrintArea(int leftDots, int widthDots) => C(Native.SetPrintArea(H, leftDots, widthDots));
+
+        /// <summary>A whole receipt from its markup (needs the paper width of the profile);
+        /// a fault throws <see cref="MarkupException"/> and sends nothing.</summary>
+        public void Markup(string markup) => Compose.Markup(H, markup);
 
         /// <summary>Opens a printer by its address: "usb:", "usb:0483:5720" (hexadecimal ids),
         /// "usb:#1" (position), "com:COM3?baud=115200&amp;parity=E&amp;data=8&amp;stop=1&amp;flow=rts",
