@@ -24,6 +24,8 @@ export declare const Alignment: Readonly<{ LEFT: 0; CENTER: 1; RIGHT: 2 }>;
 export declare const BarcodeType: Readonly<{
   UPC_A: 65; UPC_E: 66; EAN13: 67; EAN8: 68; CODE39: 69; ITF: 70; CODABAR: 71; CODE93: 72; CODE128: 73;
 }>;
+/** Receipt command sets of a printer profile or document. */
+export declare const CommandSet: Readonly<{ NATIVE: 0; COMMON: 1 }>;
 export declare const QrEcc: Readonly<{ L: 1; M: 2; Q: 3; H: 4 }>;
 /** The C prototypes the package declares. */
 export declare const DECLARATIONS: readonly string[];
@@ -32,6 +34,37 @@ export declare const DECLARATIONS: readonly string[];
 export declare class VelmoraError extends Error {
   readonly code: number;
   constructor(code: number, message?: string);
+}
+
+/** Markup with a fault: the message names its line and column; nothing was sent. */
+export declare class MarkupError extends VelmoraError {
+  constructor(message: string);
+}
+
+export interface LayoutOptions { style?: number; codePage?: number }
+
+/** What printers and documents share: the profile, laid-out text and markup. */
+export declare class Composer {
+  /** Calls any export that takes the handle first; throws on a negative result. */
+  call(name: string, ...args: unknown[]): number;
+  setProfile(commandSet: number, paperDots?: number): void;
+  readonly profile: { commandSet: number; paperDots: number };
+  layoutText(text: string, options?: LayoutOptions & { alignment?: number }): void;
+  layoutRow(cells: string[], options?: LayoutOptions & { columns?: string }): void;
+  layoutLeftRight(left: string, right: string, options?: LayoutOptions): void;
+  layoutRule(thickness?: number): void;
+  /** Throws MarkupError on a fault of the markup. */
+  markup(markup: string): void;
+}
+
+/** Receipt bytes composed in memory, printed to any printer as often as needed. */
+export declare class Document extends Composer {
+  constructor(commandSet?: number, paperDots?: number);
+  readonly closed: boolean;
+  close(): void;
+  read(): Buffer;
+  clear(): void;
+  printTo(printer: Printer): void;
 }
 
 export interface StatusReport { byte: number; flags: number }
@@ -47,13 +80,11 @@ export interface PrinterInfo {
 /** Pixels held in memory: rows of width bytes (grey, 0 black) or 4 x width (RGBA). */
 export interface Pixels { data: Uint8Array | Buffer; width: number; height: number; format?: 'grey' | 'rgba' }
 
-export declare class Printer {
+export declare class Printer extends Composer {
   readonly address: string;
   readonly closed: boolean;
   /** Closes the printer; again: nothing happens. */
   close(): void;
-  /** Calls any export that takes the handle first; throws on a negative result. */
-  call(name: string, ...args: unknown[]): number;
   write(data: Uint8Array | Buffer | number[]): void;
   read(size: number): Promise<Buffer>;
   setTimeLimits(writeMs: number, readMs: number): void;
@@ -75,6 +106,8 @@ export declare class Printer {
   highlight(on?: boolean): void;
   rotation(quarterTurns: number): void;
   position(dots: number): void;
+  move(dots: number): void;
+  printArea(leftDots: number, widthDots: number): void;
   indent(left: number): void;
   lineSpacing(dots: number): void;
   charSpacing(dots: number): void;

@@ -27,6 +27,8 @@ const DECLARATIONS = [
   'int uniSetTimeLimits(int h, int writeMs, int readMs)',
   'const char *uniErrorMessage(int code)',
   'int uniGetVersion()',
+  'int uniSetPrinterProfile(int h, int commandSet, int paperDots)',
+  'int uniGetPrinterProfile(int h, _Out_ int *commandSet, _Out_ int *paperDots)',
   // receipts
   'int PrintWithLF(int h)',
   'int PrintWithFeed(int h, int dots)',
@@ -41,6 +43,8 @@ const DECLARATIONS = [
   'int SetHighlight(int h, int on)',
   'int SetRevolve(int h, int rotation)',
   'int SetAbsolutePos(int h, int dots)',
+  'int SetRelativePos(int h, int dots)',
+  'int SetPrintArea(int h, int leftDots, int widthDots)',
   'int SetLeftIndent(int h, int indent)',
   'int SetLineSpace(int h, int dots)',
   'int SetFontSpace(int h, int dots)',
@@ -59,6 +63,17 @@ const DECLARATIONS = [
   'int factoryReset(int h)',
   'int NextLabel(int h)',
   'int Label_BackFeed(int h, int distance)',
+  // documents and layout
+  'int uniDocCreate(int commandSet, int paperDots)',
+  'int uniDocFree(int document)',
+  'int uniDocClear(int document)',
+  'int uniDocRead(int document, uint8_t *buffer, int size)',
+  'int uniDocPrint(int document, int h)',
+  'int uniLayoutText(int h, int codePage, int style, int alignment, const char *utf8)',
+  'int uniLayoutRow(int h, int codePage, int style, const char *columns, const char *cells)',
+  'int uniLayoutLeftRight(int h, int codePage, int style, const char *left, const char *right)',
+  'int uniLayoutRule(int h, int thickness)',
+  'int uniPrintMarkup(int h, const char *utf8, uint8_t *errorText, int errorSize)',
   // pictures
   'int uniPrintImg1d76(int h, const char *path, int unused)',
   'int uniPrintImg1b2a(int h, const char *path)',
@@ -148,6 +163,7 @@ const Alignment = Object.freeze({ LEFT: 0, CENTER: 1, RIGHT: 2 });
 const BarcodeType = Object.freeze({
   UPC_A: 65, UPC_E: 66, EAN13: 67, EAN8: 68, CODE39: 69, ITF: 70, CODABAR: 71, CODE93: 72, CODE128: 73,
 });
+const CommandSet = Object.freeze({ NATIVE: 0, COMMON: 1 });
 const QrEcc = Object.freeze({ L: 1, M: 2, Q: 3, H: 4 });
 const FLOWS = { none: 0, xon: 1, xonxoff: 1, rts: 2, rtscts: 2, dtr: 3, dtrdsr: 3 };
 
@@ -235,13 +251,89 @@ async function openHandle(address) {
   }
 }
 
+/** Markup with a fault (ErrorCode.MARKUP): the message names its line and column;
+ * nothing was sent. */
+class MarkupError extends VelmoraError {
+  constructor(message) {
+    super(ErrorCode.MARKUP, message);
+    this.name = 'MarkupError';
+  }
+}
+
+/** What printers and documents share: the profile, laid-out text and markup. */
+class Composer {
+  /** Calls any export that takes the handle first; throws on a negative result. */
+  call(name, ...args) { return check(fn(name)(this.handle, ...args)); }
+
+  /** Sets the receipt command set and the paper's width in dots (0: not known). */
+  setProfile(commandSet, paperDots = 0) { this.call('uniSetPrinterProfile', commandSet, paperDots); }
+  get profile() {
+    const commandSet = [0], paperDots = [0];
+    this.call('uniGetPrinterProfile', commandSet, paperDots);
+    return { commandSet: commandSet[0], paperDots: paperDots[0] };
+  }
+
+  layoutText(text, { alignment = Alignment.LEFT, style = 0, codePage = CodePage.CP437 } = {}) {
+    this.call('uniLayoutText', codePage, style, alignment, String(text));
+  }
+  layoutRow(cells, { columns = '', style = 0, codePage = CodePage.CP437 } = {}) {
+    this.call('uniLayoutRow', codePage, style, columns, cells.join('\t'));
+  }
+  layoutLeftRight(left, right, { style = 0, codePage = CodePage.CP437 } = {}) {
+    this.call('uniLayoutLeftRight', codePage, style, String(left), String(right));
+  }
+  layoutRule(thickness = 1) { this.call('uniLayoutRule', thickness); }
+
+  /** A whole receipt from its markup, in one write; a fault throws MarkupError. */
+  markup(markup) {
+    const why = Buffer.alloc(512);
+    const result = fn('uniPrintMarkup')(this.handle, String(markup), why, why.length);
+    if (result === ErrorCode.MARKUP) throw new MarkupError(why.toString('utf8', 0, Math.max(0, why.indexOf(0))));
+    check(result);
+  }
+}
+
+const droppedDocuments = new FinalizationRegistry((handle) => fn('uniDocFree')(handle));
+
+/** Receipt bytes composed in memory for a command set and paper width; print them to
+ * any printer, as often as needed.  close() frees it (again: nothing happens). */
+class Document extends Composer {
+  constructor(commandSet = CommandSet.NATIVE, paperDots = 576) {
+    super();
+    this.handle = check(fn('uniDocCreate')(commandSet, paperDots));
+    droppedDocuments.register(this, this.handle, this);
+  }
+
+  get closed() { return this.handle < 0; }
+  close() {
+    if (this.handle < 0) return;
+    droppedDocuments.unregister(this);
+    fn('uniDocFree')(this.handle);
+    this.handle = -1;
+  }
+  [Symbol.dispose]() { this.close(); }
+
+  /** The document's bytes. */
+  read() {
+    for (;;) {
+      const size = this.call('uniDocRead', null, 0);
+      const b = Buffer.alloc(size);
+      if (this.call('uniDocRead', b, size) === size) return b;
+    }
+  }
+  clear() { this.call('uniDocClear'); }
+  /** Sends the bytes to a printer in one write; the document keeps them. */
+  printTo(printer) { this.call('uniDocPrint', printer.handle); }
+}
+
 // A printer dropped without close() is closed when it is collected.
 const dropped = new FinalizationRegistry((handle) => fn('uniClose')(handle));
 
 /** An open printer (see README.md).  Methods throw VelmoraError on a refusal or a
  * failed write; after close() with ErrorCode.NOT_CONNECTED. */
-class Printer {
+class Printer extends Composer {
   constructor(handle, address) {
+    super();
     this.handle = handle;
     this.address = address;
     dropped.register(this, handle, this);
@@ -256,9 +348,6 @@ class Printer {
     fn('uniClose')(this.handle);
     this.handle = -1;
   }
-
-  /** Calls any export that takes the handle first; throws on a negative result. */
-  call(name, ...args) { return check(fn(name)(this.handle, ...args)); }
 
   write(data) { const b = Buffer.from(data); this.call('uniWrite', b, b.length); }
   async read(size) {
@@ -290,6 +379,8 @@ class Printer {
   highlight(on = true) { this.call('SetHighlight', on ? 1 : 0); }
   rotation(quarterTurns) { this.call('SetRevolve', quarterTurns); }
   position(dots) { this.call('SetAbsolutePos', dots); }
+  move(dots) { this.call('SetRelativePos', dots); }
+  printArea(leftDots, widthDots) { this.call('SetPrintArea', leftDots, widthDots); }
   indent(left) { this.call('SetLeftIndent', left); }
   lineSpacing(dots) { this.call('SetLineSpace', dots); }
   charSpacing(dots) { this.call('SetFontSpace', dots); }
@@ -425,5 +516,5 @@ function listPrinters() {
 
 module.exports = {
   DECLARATIONS, ErrorCode, Tone, CodePage, Status, StatusRequest, Alignment, BarcodeType, QrEcc,
-  VelmoraError, Printer, open, listPrinters, errorMessage, libraryVersion,
+  CommandSet, VelmoraError, MarkupError, Document, Printer, open, listPrinters, errorMessage, libraryVersion,
 };
