@@ -5,14 +5,14 @@
 #                    library loads it when a print queue is opened or listed
 #   libvelmora-dev   velmora.h, the libvelmora.so link, velmora.pc and the
 #                    CMake package (find_package(Velmora))
-#   velmora-tools    the command-line tool velmora and the virtual printer
-#                    velmora-sim
+#   velmora-tools    the command-line tool velmora, the virtual printer
+#                    velmora-sim and the markup previewer velmora-preview
 # Each package's Depends come from its programs' libraries (dpkg-shlibdeps)
 # and the versions of the others.
 include(GNUInstallDirs)
 
 # The tools' package: every program of this list that the build has.
-foreach(tool velmora-sim)
+foreach(tool velmora-sim velmora-preview)
     if(TARGET ${tool})
         install(TARGETS ${tool} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT tools)
     endif()
@@ -64,5 +64,5 @@ set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${velmora_runtime_package} (= ${PROJECT_VERSION}-1), fonts-dejavu-core")
 set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS "fonts-wqy-microhei")
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION
-    "Velmora thermal-printer tools\n velmora lists printers, asks for their status and prints text, pictures\n and raw files from a shell; velmora-sim is a virtual printer that renders\n what it receives to PNG pictures.")
+    "Velmora thermal-printer tools\n velmora lists printers, asks for their status and prints text, pictures\n and raw files from a shell; velmora-sim is a virtual printer that renders\n what it receives to PNG pictures; velmora-preview renders receipt markup\n to PNG pictures.")
 include(CPack)
