@@ -45,7 +45,7 @@ const char kUsage[] = "velmora " VELMORA_VERSION_STRING
                       "Usage:\n"
                       "  velmora list\n"
                       "  velmora status ADDRESS [--label]\n"
-                      "  velmora print ADDRESS (--text TEXT | --picture FILE | --raw FILE) [OPTIONS]\n"
+                      "  velmora print ADDRESS (--text TEXT | --picture FILE | --raw FILE | --markup FILE) [OPTIONS]\n"
                       "  velmora cut ADDRESS [--partial] [--feed N]\n"
                       "  velmora drawer ADDRESS [--pin 2|5] [--pulse MS]\n"
                       "  velmora --help | --version\n"
@@ -73,6 +73,9 @@ const char kUsage[] = "velmora " VELMORA_VERSION_STRING
                       "                         picture printed at its own width is fitted to it\n"
                       "  --tone METHOD          fs (Floyd-Steinberg, default), atkinson, ordered or threshold\n"
                       "  --raw FILE             bytes sent unchanged (- reads standard input)\n"
+                      "  --markup FILE          a receipt in markup (docs/markup.md; - reads standard input),\n"
+                      "                         for the paper of --paper (default 576); a fault is told with\n"
+                      "                         its line and column and nothing is sent\n"
                       "  --cut                  feed the paper past the cutter and cut it afterwards\n"
                       "status:\n"
                       "  --label                ask as a label (TSPL) printer instead of a receipt printer\n"
@@ -310,6 +313,28 @@ int SendRaw(int printer, const Job &job) {
     return job.bytes.empty() ? 1 : uniWrite(printer, job.bytes.data(), static_cast<int>(job.bytes.size()));
 }
 
+// Markup is composed once into a document before the printer is opened: a
+// fault is told with its place, and nothing is sent.
+void PrepareMarkup(Job &job, const Options &options) {
+    PrepareRaw(job, options);
+    if (std::find(job.bytes.begin(), job.bytes.end(), '\0') != job.bytes.end())
+        UsageError(job.value + " is no text (it holds a NUL byte)");
+    job.bytes.push_back('\0');
+    if (job.paperDots == 0) job.paperDots = 576;
+    const int document = uniDocCreate(VELMORA_COMMANDS_NATIVE, job.paperDots);
+    if (document < 0) UsageError("--paper " + std::to_string(job.paperDots) + ": " + Explain(document));
+    char why[256] = "";
+    const int result = uniPrintMarkup(document, job.bytes.data(), why, sizeof why);
+    uniDocFree(document);
+    if (result == VELMORA_ERR_MARKUP) {
+        std::fprintf(stderr, "velmora: %s: %s\n", job.value.c_str(), why);
+        std::exit(kExitUsage);
+    }
+    if (result < 0) UsageError(job.value + ": " + Explain(result));
+}
+
+int SendMarkup(int printer, const Job &job) { return uniPrintMarkup(printer, job.bytes.data(), nullptr, 0); }
+
 // What `print` can send: exactly one of these options per call (each is
 // an option of print that takes a value; a new kind of content is one more
 // row and its two functions).
@@ -322,6 +347,7 @@ const Source kSources[] = {
     {"--text", PrepareText, SendText},
     {"--picture", PreparePicture, SendPicture},
     {"--raw", PrepareRaw, SendRaw},
+    {"--markup", PrepareMarkup, SendMarkup},
 };
 
 // --- the commands ----------------------------------------------------------
@@ -410,14 +436,14 @@ int Print(const std::string &address, const Options &options) {
     const Source *source = nullptr;
     for (const auto &s : kSources) {
         if (!options.Has(s.option)) continue;
-        if (source != nullptr) UsageError("print sends one of --text, --picture or --raw at a time");
+        if (source != nullptr) UsageError("print sends one of --text, --picture, --raw or --markup at a time");
         source = &s;
     }
-    if (source == nullptr) UsageError("print needs what to print: --text, --picture or --raw");
+    if (source == nullptr) UsageError("print needs what to print: --text, --picture, --raw or --markup");
     Job job;
     job.value = options.Get(source->option);
-    source->prepare(job, options);
     job.paperDots = Number(options, "--paper", 0, 1, 65535);
+    source->prepare(job, options);
     const int printer = Open(address, options);
     // A known paper width fits a wider picture printed at its own width.
     int result = job.paperDots > 0 ? uniSetPrinterProfile(printer, VELMORA_COMMANDS_NATIVE, job.paperDots) : 1;

@@ -115,6 +115,12 @@ im = Image.new("L", (16, 4), 0)
 im.paste(255, (1, 1, 15, 3))
 im.save(frame)
 missing = os.path.join(work, "no-such-file.png")
+markup = os.path.join(work, "receipt.txt")
+with open(markup, "w", encoding="utf-8") as f:
+    f.write("@bold on\nHi\n@cut\n")
+bad_markup = os.path.join(work, "bad-receipt.txt")
+with open(bad_markup, "w", encoding="utf-8") as f:
+    f.write("ok\n@align middle\n")
 
 # print, cut and drawer: (arguments after the address, exit status, bytes
 # the printer must receive (None: no connection at all), words of stderr).
@@ -127,6 +133,8 @@ CASES = [
     (["print", "{a}", "--text", "Gr\u00fc\u00dfe", "--codepage", "850"], 0, b"\x1c.\x1bt\x02Gr\x81\xe1e\n", ""),
     (["print", "{a}", "--text", "x", "--cut"], 0, b"\x1c.\x1bt\x00x\n\x1dVA\x60", ""),
     (["print", "{a}", "--raw", raw], 0, bytes(range(256)) + b"\x1b@end\n", ""),
+    # ESC ! n: print mode (8: bold); GS V 0: a full cut.
+    (["print", "{a}", "--markup", markup], 0, b"\x1c.\x1bt\x00\x1b!\x08Hi\n\x1b!\x00\x1dV\x00", ""),
     (["print", "{a}", "--picture", black, "--tone", "threshold"], 0, b"\x1dv0\x00\x01\x00\x02\x00\xff\xff", ""),
     (["print", "{a}", "--picture", stripes, "--width", "16", "--tone", "threshold"], 0,
      b"\x1dv0\x00\x02\x00\x02\x00\xaa\xaa\xaa\xaa", ""),
@@ -139,7 +147,10 @@ CASES = [
     (["drawer", "{a}", "--pin", "5", "--pulse", "200"], 0, b"\x1bp\x01\x64\x64", ""),
     # Refused before the printer is opened: nothing reaches it.
     (["print", "{a}"], 2, None, "print needs what to print"),
-    (["print", "{a}", "--text", "a", "--raw", raw], 2, None, "one of --text, --picture or --raw"),
+    (["print", "{a}", "--text", "a", "--raw", raw], 2, None, "one of --text, --picture, --raw or --markup"),
+    (["print", "{a}", "--markup", bad_markup], 2, None, "line 2, column 8: expected one of: left, centre"),
+    (["print", "{a}", "--markup", markup, "--paper", "8"], 2, None, "--paper 8: an argument is wrong"),
+    (["print", "{a}", "--markup", missing], 2, None, "cannot read"),
     (["print", "{a}", "--text", "a", "--text", "b"], 2, None, "--text is given twice"),
     (["print", "{a}", "--picture", black, "--tone", "halftone"], 2, None, "--tone takes fs"),
     (["print", "{a}", "--picture", black, "--width", "0"], 2, None, "--width takes a number 1..524280"),
