@@ -317,3 +317,18 @@ def test_a_markup_document_reaches_the_printer_and_a_fault_names_its_place():
         peer.close()
         assert received == expected + expected + b"!"
         assert d.closed
+
+
+def test_a_document_previews_as_its_printer_draws_it(tmp_path):
+    import zxingcpp
+    from PIL import Image
+    # Both command sets: a centred title, a QR code the reader takes back,
+    # and a cut after which nothing is drawn.
+    for command_set in (velmora.CommandSet.NATIVE, velmora.CommandSet.COMMON):
+        with velmora.Document(command_set, 384) as d:
+            d.markup("@align centre\nPreview\n@qr https://example.com/r/42\n@cut\n")
+            written = d.preview(tmp_path / f"{command_set.name}.png")
+        assert written == [str(tmp_path / f"{command_set.name}.png")]
+        with Image.open(written[0]) as page:
+            assert page.width == 384
+            assert [r.text for r in zxingcpp.read_barcodes(page)] == ["https://example.com/r/42"]

@@ -16,9 +16,14 @@ from __future__ import annotations
 
 import ctypes
 import enum
+import glob
 import os
+import pathlib
+import shutil
 import socket
+import subprocess
 import sys
+import tempfile
 from dataclasses import dataclass
 from typing import Any, Iterable, Optional, Union
 from urllib.parse import parse_qs, unquote
@@ -459,6 +464,34 @@ class Document(_Composer):
     def print_to(self, printer: "Printer") -> None:
         """Sends the bytes to a printer in one write; the document keeps them."""
         self.call("uniDocPrint", printer._handle)
+
+    def preview(self, path: Union[str, "os.PathLike[str]"]) -> list[str]:
+        """Draws the document as its printer would, without a printer: the
+        kit's virtual printer (velmora-sim, from the velmora-tools package;
+        VELMORA_SIM names another) renders the bytes of the document's
+        command set to PNG.  A receipt cut into pieces gives ``path``, then
+        ``path`` with -2, -3, ... before its extension.  Returns the files
+        written; FileNotFoundError when the virtual printer is not installed."""
+        sim = os.environ.get("VELMORA_SIM") or shutil.which("velmora-sim")
+        if not sim or not os.path.exists(sim):
+            raise FileNotFoundError("velmora-sim is not installed (package velmora-tools); "
+                                    "VELMORA_SIM may name it")
+        command_set, paper_dots = self.profile
+        target = os.fspath(path)
+        stem, extension = os.path.splitext(target)
+        with tempfile.TemporaryDirectory() as work:
+            capture = os.path.join(work, "document.bin")
+            pathlib.Path(capture).write_bytes(self.read())
+            subprocess.run([sim, "--file", capture, "--out", work, "--lang", "escpos",
+                            "--width", "384" if 0 < paper_dots <= 384 else "576",
+                            "--profile", "common" if command_set == CommandSet.COMMON else "own"],
+                           check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            written = []
+            for i, picture in enumerate(sorted(glob.glob(os.path.join(work, "receipt-*.png")))):
+                name = target if i == 0 else f"{stem}-{i + 1}{extension}"
+                shutil.move(picture, name)
+                written.append(name)
+        return written
 
 
 class Printer(_Composer):
