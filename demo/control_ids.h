@@ -18,6 +18,7 @@ enum : int {
     ReceiptPage,    // ts1
     LabelPage,      // ts2
     ToolsPage,
+    MarkupPage,
 };
 
 // Receipt page.
@@ -129,6 +130,20 @@ enum : int {
     StatusLine = 560,
     FirstFlag = 570,        // one tick a status flag, in the order of the flag bits
     FirstToolsLabel = 600,  // the static labels beside the fields, numbered from here
+};
+
+// Markup page.
+enum : int {
+    MarkupGroup = 700,
+    MarkupBytesGroup,
+    MarkupText = 710,
+    PaperWidth,
+    CommandSet,
+    MarkupPreviewButton,
+    MarkupPrintButton,
+    MarkupBytes,
+    MarkupStatus = 720,
+    FirstMarkupLabel = 730,  // the static labels beside the fields, numbered from here
 };
 
 }  // namespace orvandel::id

@@ -16,7 +16,7 @@ namespace {
 const wchar_t kMainClass[] = L"OrvandelMain";
 constexpr int kClientWidth = 590;  // at 96 pixels per inch
 constexpr int kClientHeight = 737;
-constexpr int kPageCount = 3;
+constexpr int kPageCount = 4;
 
 class MainWindow {
 public:
@@ -43,6 +43,7 @@ private:
     ReceiptPage receipt_{session_, fonts_};
     LabelPage label_{session_, fonts_};
     ToolsPage tools_{session_, fonts_};
+    MarkupPage markup_{session_, fonts_};
     bool networkStarted_ = false;
 };
 
@@ -154,7 +155,7 @@ void MainWindow::Populate() {
                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 8, 88, 577, 641,
                             hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id::Pages)), instance_, nullptr);
     SendMessageW(tabs_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.main), FALSE);
-    const wchar_t *captions[] = {L"EOS/POS", L"TSPL", L"更多功能"};
+    const wchar_t *captions[] = {L"EOS/POS", L"TSPL", L"更多功能", L"标记"};
     for (int i = 0; i < kPageCount; ++i) {
         TCITEMW item{};
         item.mask = TCIF_TEXT;
@@ -166,11 +167,12 @@ void MainWindow::Populate() {
     receipt_.Create(tabs_, area, id::ReceiptPage);
     label_.Create(tabs_, area, id::LabelPage);
     tools_.Create(tabs_, area, id::ToolsPage);
+    markup_.Create(tabs_, area, id::MarkupPage);
     ShowPage(0);
 }
 
 void MainWindow::ShowPage(int index) {
-    HWND pages[] = {receipt_.hwnd(), label_.hwnd(), tools_.hwnd()};
+    HWND pages[] = {receipt_.hwnd(), label_.hwnd(), tools_.hwnd(), markup_.hwnd()};
     HWND focus = GetFocus();
     for (int i = 0; i < kPageCount; ++i) {
         if (i == index) continue;

@@ -1,5 +1,5 @@
-// The demonstration program's window: the state it keeps and the two pages
-// of its page control.
+// The demonstration program's window: the state it keeps and the pages of
+// its page control.
 #pragma once
 #include <windows.h>
 
@@ -21,6 +21,8 @@ struct Session {
     BitmapDialog openDialog;
 
     int printer() const { return connection.handle(); }
+    // The print queue opened from the printer list, while it is the printer (else -1).
+    int queueHandle = -1;
 };
 
 // A page of the page control: a plain child window of the tab control that
@@ -113,8 +115,35 @@ private:
     std::vector<ListedPrinter> listed_;
     std::wstring picturePath_;
     Dots preview_;
-    int queueHandle_ = -1;
 };
+
+// "标记": a receipt in the library's markup, composed into a document for a
+// look at its bytes (or its first fault) and printed in one write.
+class MarkupPage : public Page {
+public:
+    using Page::Page;
+
+private:
+    void Populate(const Layout &layout) override;
+    void OnCommand(int id, int code) override;
+    void Preview();
+    void Print();
+    // The chosen command set and paper width.
+    int CommandSet() const;
+    int PaperDots() const;
+    // Shows a result in the status line; a markup fault as the library's message.
+    void Say(const std::wstring &what, int result, const std::string &fault);
+};
+
+// Text between the library's byte strings and the window's wide ones.
+std::wstring Widen(const std::string &text, UINT codePage);
+std::string Utf8Of(const std::wstring &text);
+// "N — words", and for an error code the library's own message after it.
+std::wstring Described(int result, const std::string &words);
+// After a print's `result`: when the printer is the print queue opened from
+// the list, ends its job (the job goes to the printer when it ends, so each
+// click is one job) and returns that result; else returns `result`.
+int EndQueueJob(Session &session, int result);
 
 // Registers the window classes of the pages, of the picture box and of the
 // dots box of ToolsPage.

@@ -37,36 +37,6 @@ const wchar_t *const kFlagNames[] = {L"缺纸",       L"纸将尽",   L"上盖�
                                      L"暂停",       L"正在打印", L"其他错误"};
 constexpr int kFlagCount = sizeof(kFlagNames) / sizeof(kFlagNames[0]);
 
-std::wstring Widen(const std::string &text, UINT codePage) {
-    if (text.empty()) return {};
-    const int size = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-    if (size > 0) MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
-}
-
-std::string Utf8Of(const std::wstring &text) {
-    if (text.empty()) return {};
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-    return out;
-}
-
-// "N — words", and for an error code the library's own message after it.
-std::wstring Described(int result, const std::string &words) {
-    std::wstring text = std::to_wstring(result) + L" \u2014 " + Widen(words, CP_UTF8);
-    if (result < 0) {
-        if (char *message = GetError(result)) {
-            text += L": " + Widen(message, 936);  // the library's messages are GBK text
-            uniFreeError(message);
-        }
-    }
-    return text;
-}
-
 // The leading number of a list item such as "936 GBK" or "9600".
 int LeadingNumber(const std::wstring &item) { return _wtoi(item.c_str()); }
 
@@ -173,6 +143,40 @@ LRESULT CALLBACK DotsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
+std::wstring Widen(const std::string &text, UINT codePage) {
+    if (text.empty()) return {};
+    const int size = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+    if (size > 0) MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    return wide;
+}
+
+std::string Utf8Of(const std::wstring &text) {
+    if (text.empty()) return {};
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+std::wstring Described(int result, const std::string &words) {
+    std::wstring text = std::to_wstring(result) + L" \u2014 " + Widen(words, CP_UTF8);
+    if (result < 0) {
+        if (char *message = GetError(result)) {
+            text += L": " + Widen(message, 936);  // the library's messages are GBK text
+            uniFreeError(message);
+        }
+    }
+    return text;
+}
+
+int EndQueueJob(Session &session, int result) {
+    if (result != 1 || session.queueHandle < 0 || session.printer() != session.queueHandle) return result;
+    return uniEndPrintJob(session.queueHandle);
+}
+
 void RegisterDotsClass(HINSTANCE instance) { RegisterWindowClass(instance, DotsProc, kDotsClass, nullptr); }
 
 ToolsPage::ToolsPage(Session &session, const Fonts &fonts)
@@ -264,10 +268,8 @@ void ToolsPage::Say(const std::wstring &what, int result, const std::string &wor
 
 void ToolsPage::Finish(const std::wstring &what, int result) {
     // A print queue's job goes to the printer when it ends: each click here is one job.
-    if (result == 1 && queueHandle_ >= 0 && session_.printer() == queueHandle_) {
-        const int ended = uniEndPrintJob(queueHandle_);
-        if (ended != 1) return Say(what + L" (结束作业)", ended, CommandWords(ended));
-    }
+    const int ended = EndQueueJob(session_, result);
+    if (ended != result) return Say(what + L" (结束作业)", ended, CommandWords(ended));
     Say(what, result, CommandWords(result));
 }
 
@@ -300,10 +302,10 @@ void ToolsPage::OpenListed() {
     const ListedPrinter p = listed_[static_cast<std::size_t>(index)];
     const std::string &name = p.fields[0];
     std::wstring what = L"打开 " + Widen(name, CP_ACP);
-    queueHandle_ = -1;
+    session_.queueHandle = -1;
     if (p.kind == "queue") {
         session_.connection.Replace([&] { return uniOpenPrinterQueue(name.c_str()); });
-        queueHandle_ = session_.printer();
+        session_.queueHandle = session_.printer();
     } else if (p.kind == "usb") {
         what = L"打开 USB " + Widen(name, CP_ACP);
         session_.connection.Replace([&] { return uniOpenUsbEx(std::stoi(name)); });

@@ -60,22 +60,33 @@ std::optional<Dots> DecodeRaster(const std::vector<std::uint8_t> &bytes) {
     return dots;
 }
 
+std::string HexDump(const std::vector<std::uint8_t> &bytes, std::size_t limit) {
+    static const char kHex[] = "0123456789ABCDEF";
+    const std::size_t shown = bytes.size() < limit ? bytes.size() : limit;
+    std::string out;
+    for (std::size_t line = 0; line < shown; line += 16) {
+        for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(line >> shift) & 0xF];
+        std::string ascii;
+        for (std::size_t i = line; i < line + 16; ++i) {
+            if (i < shown) {
+                out += ' ';
+                out += kHex[bytes[i] >> 4];
+                out += kHex[bytes[i] & 0xF];
+                ascii += bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i]) : '.';
+            } else {
+                out += "   ";
+            }
+        }
+        out += "  " + ascii + "\r\n";
+    }
+    if (shown < bytes.size()) out += "... " + std::to_string(bytes.size() - shown) + " more bytes\r\n";
+    return out;
+}
+
 namespace {
 
-std::string ErrorWords(int code) {
-    switch (code) {
-    case VELMORA_ERR_NOT_CONNECTED: return "not connected";
-    case VELMORA_ERR_SERIAL_SETUP: return "serial settings refused";
-    case VELMORA_ERR_NO_FILE: return "file not found";
-    case VELMORA_ERR_ARGUMENT: return "bad argument";
-    case VELMORA_ERR_NOT_BITMAP: return "not a picture the library reads";
-    case VELMORA_ERR_16_COLOUR: return "16-colour bitmap";
-    case VELMORA_ERR_NO_MEMORY: return "out of memory or beyond the limits";
-    case VELMORA_ERR_ACCESS_DENIED: return "access denied";
-    case VELMORA_ERR_UNSUPPORTED: return "not supported by the printer's command set";
-    }
-    return "error";
-}
+// An error code in the library's own English words.
+std::string ErrorWords(int code) { return uniErrorMessage(code); }
 
 }  // namespace
 

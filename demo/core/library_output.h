@@ -33,8 +33,14 @@ struct Dots {
 // Nothing when the bytes are not whole raster commands of one row width.
 std::optional<Dots> DecodeRaster(const std::vector<std::uint8_t> &bytes);
 
+// The first `limit` bytes as a dump for people: lines of 16 bytes, each
+// its offset (4 hex digits), the bytes in hex and the printable ASCII
+// ones as themselves ('.' for the others), CR LF after each line; a last
+// line "... N more bytes" when some were left out.
+std::string HexDump(const std::vector<std::uint8_t> &bytes, std::size_t limit);
+
 // A command's result in English words: 1 "sent", 0 `zeroMeaning`, an
-// error code by its meaning.
+// error code by the library's message (uniErrorMessage).
 std::string CommandWords(int result, const char *zeroMeaning = "nothing to do");
 // An open's result: a handle is "opened", an error code its meaning.
 std::string OpenWords(int result);

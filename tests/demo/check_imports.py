@@ -24,7 +24,9 @@ LIBRARY_FUNCTIONS = {
     # printers, status, pictures and UTF-8 text page
     "uniListPrinters", "uniOpenPrinterQueue", "uniEndPrintJob", "uniOpenUsbEx", "uniOpenComEx",
     "uniReadRealTimeStatus", "TSPL_ReadStatus", "CutPaper", "OpenCashDrawer", "uniPrintPicture", "PrintTextUtf8",
-    "GetError", "uniFreeError",
+    "GetError", "uniFreeError", "uniErrorMessage",
+    # markup page
+    "uniDocCreate", "uniPrintMarkup", "uniDocRead", "uniDocFree", "uniSetPrinterProfile",
 }
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "comdlg32.dll", "msvcrt.dll",
                "ws2_32.dll"}  # ws2_32: the picture preview's loopback listener

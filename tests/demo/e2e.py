@@ -38,8 +38,8 @@ NET_PORT = 9100
 ARCH_PLACES = {"win64": ("LPT1", 0, "127.0.0.1"), "win32": ("LPT2", 1, "127.0.0.2")}
 
 # Control identifiers (demo/control_ids.h).
-CONNECTION_GROUP, PORT_COMBO, OPEN, CLOSE, NET_ADDRESS, OPEN_NET, PAGES, RECEIPT_PAGE, LABEL_PAGE, TOOLS_PAGE = (
-    100, 103, 104, 105, 106, 107, 108, 109, 110, 111)
+(CONNECTION_GROUP, PORT_COMBO, OPEN, CLOSE, NET_ADDRESS, OPEN_NET, PAGES, RECEIPT_PAGE, LABEL_PAGE, TOOLS_PAGE,
+ MARKUP_PAGE) = (100, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112)
 MEMO, HEX_CHECK, SEND, LOAD_BITMAP, PRINT_BITMAP, PICTURE = 200, 201, 202, 203, 204, 205
 (PAGE_WIDTH, PAGE_HEIGHT, PAGE_GAP, SET_PAGE, SPEED, DENSITY, DIRECTION, SET_PARAM,
  LINE_WIDTH, LINE_HEIGHT, LINE_X, LINE_Y, DRAW_LINE,
@@ -365,7 +365,7 @@ class Test:
     def show_page(self, index):
         tab = self.layout()["tabs"][index]
         self.click((tab[0] + tab[2] // 2, tab[1] + tab[3] // 2))
-        page = (RECEIPT_PAGE, LABEL_PAGE, TOOLS_PAGE)[index]
+        page = (RECEIPT_PAGE, LABEL_PAGE, TOOLS_PAGE, MARKUP_PAGE)[index]
         self.wait_for(page, lambda c: c.visible, "showing page %d" % index)
 
     # ---------------------------------------------------------- the picture
@@ -496,7 +496,7 @@ class Test:
         self.check(start["controls"][RECEIPT_PAGE].visible and not start["controls"][LABEL_PAGE].visible,
                    "the receipt page shows at start")
         self.check(start["controls"][OPEN].enabled, "打开 is enabled at start")
-        self.check(len(start["tabs"]) == 3, "three pages")
+        self.check(len(start["tabs"]) == 4, "four pages")
 
         self.step("tab order of the connection group and the receipt page")
         self.tab_order(NET_ADDRESS, [OPEN_NET, MEMO, HEX_CHECK, SEND, LOAD_BITMAP, PRINT_BITMAP, PORT_COMBO, OPEN,
@@ -598,6 +598,9 @@ class Test:
 
         self.step("third page")
         self.tools_page()
+
+        self.step("fourth page: the receipt markup")
+        self.markup_page()
 
     def network_printer(self):
         listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -706,7 +709,7 @@ class Test:
         self.show_page(2)
         self.check(self.no_dialog(lambda: self.press(CLOSE)), "关闭 shows nothing")
         self.press(CUT)
-        self.status_line(lambda t: t == "切纸: -1 \u2014 not connected: " + NOT_CONNECTED_TEXT,
+        self.status_line(lambda t: t == "切纸: -1 \u2014 " + NOT_CONNECTED_WORDS + ": " + NOT_CONNECTED_TEXT,
                          "a cut without a printer shows -1 in words with the library's message")
 
         self.step("printer list: queue, USB, serial port")
@@ -764,6 +767,58 @@ class Test:
         text = b"\x1c\x26" + "Velmora 打印机 12.50元\n".encode("gbk")
         got = self.wait_file(self.queue_file, len(expected) + len(text))
         self.check(got[len(expected):] == text, "the queue received %r, expected %r" % (got[len(expected):], text))
+
+    def composed(self, markup, name):
+        """What the host library composes of `markup` (as the page's defaults: 576 dots, the library's own
+        command set), through velmora-preview: (bytes, None), or (None, the fault's message)."""
+        tool = os.path.join(self.args.source_dir, "build", "host", "sim", "velmora-preview")
+        path = self.artifact(name)
+        with open(path, "wb") as f:
+            f.write(markup.encode("utf-8"))
+        result = subprocess.run([tool, path, "-o", self.artifact(name + ".png"), "--width", "576", "--profile", "own",
+                                 "--bytes", path + ".bin"], capture_output=True, stdin=subprocess.DEVNULL, timeout=120)
+        if result.returncode != 0:
+            return None, result.stderr.decode("utf-8", "replace").strip().split(path + ": ", 1)[-1]
+        with open(path + ".bin", "rb") as f:
+            return f.read(), None
+
+    def markup_page(self):
+        self.show_page(3)
+        self.step("a good markup printed to " + self.lpt_name)
+        self.check(self.no_dialog(lambda: self.press(CLOSE)), "关闭 shows nothing")
+        self.wait_for(OPEN, lambda c: c.enabled, "打开 enabled after 关闭")
+        open(self.lpt1, "wb").close()
+        self.expected_lpt = b""
+        self.choose_item(PORT_COMBO, self.lpt_item)
+        handle = self.result_box(OPEN, "打开 %s for the markup" % self.lpt_name)
+        self.check(handle.isdigit(), "打开 %s shows a handle (got %r)" % (self.lpt_name, handle))
+        sample = self.control(MARKUP_TEXT).text
+        self.check("绿茶拿铁" in sample and "@cut" in sample, "the markup box holds the sample receipt (got %r)" % sample)
+        expected, fault = self.composed(sample, "markup-good.txt")
+        if not self.check(expected, "the host library composes the sample (fault %r)" % fault):
+            return
+        self.press(MARKUP_PREVIEW)
+        self.wait_for(MARKUP_STATUS, lambda c: c.text == "预览: %d 字节, 576 点宽" % len(expected),
+                      "预览 shows the size the host library composes (%d bytes)" % len(expected), timeout=20)
+        dump = self.control(MARKUP_BYTES).text
+        first = " ".join("%02X" % b for b in expected[:16])
+        self.check(dump.startswith("0000 " + first), "the byte box starts with %r (got %r)" % (first, dump[:60]))
+        self.screenshot("demo-markup.png", self.layout()["window"][4:8])
+        self.press(MARKUP_PRINT)
+        self.wait_for(MARKUP_STATUS, lambda c: c.text == "打印: 1 \u2014 sent", "打印 of the markup sent", timeout=20)
+        self.expect_lpt(expected, "打印 of the sample markup")
+
+        self.step("a markup with a fault sends nothing")
+        bad = "@align centre\nhello\n@size 9\nworld"
+        _, fault = self.composed(bad.replace("\n", "\r\n"), "markup-bad.txt")
+        self.check(fault and fault.startswith("line 3, column "), "the host library names line 3 (got %r)" % fault)
+        self.type_into(MARKUP_TEXT, bad)
+        self.press(MARKUP_PRINT)
+        self.wait_for(MARKUP_STATUS, lambda c: c.text == "打印: -10 \u2014 " + fault,
+                      "打印 shows the fault's line and column %r" % fault, timeout=20)
+        self.press(MARKUP_PREVIEW)
+        self.wait_for(MARKUP_STATUS, lambda c: c.text == "预览: -10 \u2014 " + fault, "预览 shows the fault", timeout=20)
+        self.expect_lpt(b"", "a markup with a fault")
 
     def wait_file(self, path, size, timeout=60):
         deadline = time.time() + timeout
@@ -824,6 +879,8 @@ PRINTER_LIST, OPEN_LISTED = 520, 522
 READ_STATUS, CUT, DRAWER, STATUS_BYTES = 530, 531, 532, 533
 OPEN_PICTURE, PRINT_PICTURE, PICTURE_PREVIEW = 540, 546, 547
 PRINT_TEXT, STATUS_LINE, FIRST_FLAG = 552, 560, 570
+# The fourth page.
+MARKUP_TEXT, MARKUP_PREVIEW, MARKUP_PRINT, MARKUP_BYTES, MARKUP_STATUS = 710, 713, 714, 715, 720
 # Per build: the answering COM port of the rig, and the spooler port of the demo's queue.
 ARCH_TOOLS = {"win64": ("COM24", "LPT5:"), "win32": ("COM14", "LPT6:")}
 USB_CLASS = "{28d78fad-5a12-11d1-ae5b-0000f803a8c2}"
@@ -832,6 +889,7 @@ USB_ANSWERING = ("VID_0416&PID_5011", "D4")  # the rig's pty behind it answers s
 # the label query 05 (head open, paper out).  Flag bits of velmora.h.
 STATUS_TEXT = "实时状态 16 32 12 1E   标签状态 05"
 STATUS_FLAGS = {0, 1, 3, 12}
+NOT_CONNECTED_WORDS = "printer not connected: no device found or opened, or the write failed"  # uniErrorMessage(-1)
 NOT_CONNECTED_TEXT = b"\xce\xb4\xc1\xac\xbd\xd3\xb4\xf2\xd3\xa1\xbb\xfa".decode("gbk")
 
 

@@ -44,12 +44,23 @@ TEST(Raster, BandsStackAndFaultsRefuse) {
     EXPECT_FALSE(DecodeRaster({}));
 }
 
+TEST(Dump, LinesOfSixteenWithTheRestCounted) {
+    std::vector<std::uint8_t> bytes{0x1B, 0x40, 'H', 'i', 0x0A};
+    for (int i = 0; i < 14; ++i) bytes.push_back(static_cast<std::uint8_t>(0xA0 + i));
+    EXPECT_EQ(HexDump(bytes, 64),
+              "0000 1B 40 48 69 0A A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 AA  .@Hi............\r\n"
+              "0010 AB AC AD                                         ...\r\n");
+    EXPECT_EQ(HexDump(bytes, 2), "0000 1B 40                                            .@\r\n... 17 more bytes\r\n");
+    EXPECT_EQ(HexDump({}, 16), "");
+}
+
 TEST(Results, InWords) {
     EXPECT_EQ(CommandWords(1), "sent");
     EXPECT_EQ(CommandWords(0, "no answer"), "no answer");
-    EXPECT_EQ(CommandWords(-1), "not connected");
+    EXPECT_EQ(CommandWords(-1), "printer not connected: no device found or opened, or the write failed");
     EXPECT_EQ(OpenWords(0), "opened");
-    EXPECT_EQ(OpenWords(-4), "bad argument");
+    EXPECT_EQ(OpenWords(-4), "bad argument or value out of range");
+    EXPECT_EQ(CommandWords(-10), "error in the document markup");
 }
 
 }  // namespace
