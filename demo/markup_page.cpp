@@ -51,7 +51,7 @@ void MarkupPage::Populate(const Layout &page) {
     markup.Button(id::MarkupPrintButton, 420, 164, 120, 24, L"打印");
 
     const Layout preview = page.Group(id::MarkupBytesGroup, 8, 308, 553, 266, L"将发送的字节");
-    preview.Memo(id::MarkupBytes, 10, 18, 533, 238);
+    preview.Memo(id::MarkupBytes, 10, 18, 533, 238, WS_HSCROLL | ES_AUTOHSCROLL);  // a dump line is never wrapped
     SendMessageW(Item(id::MarkupBytes), EM_SETREADONLY, TRUE, 0);
     SendMessageW(Item(id::MarkupBytes), WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(ANSI_FIXED_FONT)), FALSE);
 

@@ -82,8 +82,8 @@ HWND Layout::DropDownList(int id, int x, int y, int w, int h, std::initializer_l
     return list;
 }
 
-HWND Layout::Memo(int id, int x, int y, int w, int h) const {
-    return Make(WC_EDITW, L"", WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL,
+HWND Layout::Memo(int id, int x, int y, int w, int h, DWORD extraStyle) const {
+    return Make(WC_EDITW, L"", WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | extraStyle,
                 WS_EX_CLIENTEDGE, id, x, y, w, h);
 }
 

@@ -40,7 +40,8 @@ public:
     // 16 pixels, `selected` chosen at start.  `h` is the closed height.
     HWND DropDownList(int id, int x, int y, int w, int h, std::initializer_list<const wchar_t *> items,
                       int selected) const;
-    HWND Memo(int id, int x, int y, int w, int h) const;
+    // A multi-line edit; extraStyle adds styles (WS_HSCROLL | ES_AUTOHSCROLL: no wrapping).
+    HWND Memo(int id, int x, int y, int w, int h, DWORD extraStyle = 0) const;
 
     HWND parent() const { return parent_; }
 
