@@ -45,12 +45,12 @@ ADDED.update({"uniOpenPrinterQueue": (107, 4), "uniEndPrintJob": (108, 4)})
 # The printer list.
 ADDED.update({"uniListPrinters": (109, 8)})
 # For bindings: English error messages, the library's version.
-ADDED.update({"uniErrorMessage": (116, 4), "uniGetVersion": (117, 0)})
+ADDED.update({"uniErrorMessage": (115, 4), "uniGetVersion": (116, 0)})
 # Documents, layout and the receipt markup.
 ADDED.update({
-    "uniDocCreate": (130, 8), "uniDocFree": (131, 4), "uniDocClear": (132, 4), "uniDocRead": (133, 12),
-    "uniDocPrint": (134, 8), "uniLayoutText": (135, 20), "uniLayoutRow": (136, 20),
-    "uniLayoutLeftRight": (137, 20), "uniLayoutRule": (138, 8), "uniPrintMarkup": (139, 16),
+    "uniDocCreate": (117, 8), "uniDocFree": (118, 4), "uniDocClear": (119, 4), "uniDocRead": (128, 12),
+    "uniDocPrint": (129, 8), "uniLayoutText": (130, 20), "uniLayoutRow": (131, 20),
+    "uniLayoutLeftRight": (132, 20), "uniLayoutRule": (133, 8), "uniPrintMarkup": (134, 16),
 })
 
 p = subprocess.run([objdump, "-p", dll], capture_output=True, text=True, check=True).stdout

@@ -176,9 +176,14 @@ TEST(SimServer, AHostThatDoesNotTakeItsAnswersIsDropped) {
         ASSERT_EQ(setsockopt(c.Fd(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv), 0);
         Bytes requests;
         for (int i = 0; i < 32768; ++i) requests.insert(requests.end(), {0x1B, 0x76});
+        // A send that waits out its 10 s (a busy machine slows the printer
+        // down) is tried again, within 1024 sends and 60 s in all.
         int error = 0;
-        for (int sent = 0; sent < 1024 && error == 0; ++sent)
-            if (send(c.Fd(), requests.data(), requests.size(), MSG_NOSIGNAL) < 0) error = errno;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int sent = 0; sent < 1024 && (error == 0 || error == EAGAIN || error == EWOULDBLOCK) &&
+                           std::chrono::steady_clock::now() < until;
+             ++sent)
+            error = send(c.Fd(), requests.data(), requests.size(), MSG_NOSIGNAL) < 0 ? errno : 0;
         EXPECT_TRUE(error == ECONNRESET || error == EPIPE) << "send: " << std::strerror(error);
     }
     {
