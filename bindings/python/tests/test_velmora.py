@@ -332,3 +332,11 @@ def test_a_document_previews_as_its_printer_draws_it(tmp_path):
         with Image.open(written[0]) as page:
             assert page.width == 384
             assert [r.text for r in zxingcpp.read_barcodes(page)] == ["https://example.com/r/42"]
+    # A receipt cut in two: the pieces keep their order, the QR code on the first.
+    with velmora.Document(velmora.CommandSet.NATIVE, 576) as d:
+        d.markup("@qr https://example.com/r/43\n@cut\nSecond piece\n@cut\n")
+        written = d.preview(tmp_path / "two.png")
+    assert written == [str(tmp_path / "two.png"), str(tmp_path / "two-2.png")]
+    with Image.open(written[0]) as first, Image.open(written[1]) as second:
+        assert [r.text for r in zxingcpp.read_barcodes(first)] == ["https://example.com/r/43"]
+        assert zxingcpp.read_barcodes(second) == []

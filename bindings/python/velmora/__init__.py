@@ -16,7 +16,6 @@ from __future__ import annotations
 
 import ctypes
 import enum
-import glob
 import os
 import pathlib
 import shutil
@@ -482,12 +481,13 @@ class Document(_Composer):
         with tempfile.TemporaryDirectory() as work:
             capture = os.path.join(work, "document.bin")
             pathlib.Path(capture).write_bytes(self.read())
-            subprocess.run([sim, "--file", capture, "--out", work, "--lang", "escpos",
-                            "--width", "384" if 0 < paper_dots <= 384 else "576",
-                            "--profile", "common" if command_set == CommandSet.COMMON else "own"],
-                           check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            drawn = subprocess.run([sim, "--file", capture, "--out", work, "--lang", "escpos",
+                                    "--width", "384" if 0 < paper_dots <= 384 else "576",
+                                    "--profile", "common" if command_set == CommandSet.COMMON else "own"],
+                                   check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            # The virtual printer names its pictures one a line, in the order printed.
             written = []
-            for i, picture in enumerate(sorted(glob.glob(os.path.join(work, "receipt-*.png")))):
+            for i, picture in enumerate(line for line in drawn.stdout.splitlines() if line.endswith(".png")):
                 name = target if i == 0 else f"{stem}-{i + 1}{extension}"
                 shutil.move(picture, name)
                 written.append(name)
