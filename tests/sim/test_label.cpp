@@ -10,14 +10,6 @@ using namespace simtest;
 
 namespace {
 
-// The demonstration program's label with its default values.
-Bytes DemoLabel() {
-    return L("SIZE 40mm,30mm") + L("GAP 2mm,0mm") + L("CLS") + L("SPEED 3.0") + L("DENSITY 12") + L("DIRECTION 1") +
-           L("BAR 0,130,320,5") + L("BOX 170,0,320,50,5") + L("TEXT 180,10,\"1\",0,3,3,\"54321\"") +
-           L("BARCODE 50,140,\"EAN13\",60,1,0,2,4,\"123456789012\"") + L("QRCODE 10,0,L,6,A,0,M1,S0,\"123456789\"") +
-           L("PRINT 1,1");
-}
-
 Bytes Page(const std::string &size = "SIZE 40mm,30mm") { return L(size) + L("DIRECTION 1") + L("CLS"); }
 
 Bitmap Label(const Bytes &job) { return OnlyPage(RunJob(job)); }
