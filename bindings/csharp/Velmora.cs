@@ -3,12 +3,15 @@
 // One source for .NET Standard 2.0 and Mono.
 using System;
 using System.Collections.Generic;
+using System.Diagnostics;
 using System.Globalization;
+using System.IO;
 using System.Linq;
 using System.Net;
 using System.Net.Sockets;
 using System.Runtime.InteropServices;
 using System.Text;
+using System.Text.RegularExpressions;
 using System.Threading.Tasks;
 
 namespace Velmora
@@ -495,6 +498,79 @@ namespace Velmora
 
         /// <summary>A whole receipt from its markup; a fault throws <see cref="MarkupException"/>.</summary>
         public void Markup(string markup) => Compose.Markup(d, markup);
+
+        /// <summary>Draws the document as its printer would, without a printer: the kit's
+        /// virtual printer (velmora-sim, from the velmora-tools package; the environment
+        /// variable VELMORA_SIM names another) renders the bytes of the document's command set
+        /// to PNG.</summary>
+        /// <param name="path">The PNG file to write.  A receipt cut into pieces gives
+        /// <paramref name="path"/>, then <paramref name="path"/> with -2, -3, ... before its
+        /// extension, in the order the pieces were printed.</param>
+        /// <returns>The files written.</returns>
+        /// <exception cref="FileNotFoundException">The virtual printer is not installed.</exception>
+        /// <exception cref="InvalidOperationException">The virtual printer failed; the message
+        /// holds what it said.</exception>
+        public IReadOnlyList<string> Preview(string path)
+        {
+            if (path == null) throw new ArgumentNullException(nameof(path));
+            string sim = Environment.GetEnvironmentVariable("VELMORA_SIM");
+            if (string.IsNullOrEmpty(sim)) sim = OnPath("velmora-sim");
+            if (sim == null || !File.Exists(sim))
+                throw new FileNotFoundException("velmora-sim is not installed (package velmora-tools); VELMORA_SIM may name it",
+                                                sim ?? "velmora-sim");
+            var (commandSet, paperDots) = Profile;
+            string work = Path.Combine(Path.GetTempPath(), "velmora-preview-" + Guid.NewGuid().ToString("N"));
+            Directory.CreateDirectory(work);
+            try
+            {
+                string capture = Path.Combine(work, "document.bin");
+                File.WriteAllBytes(capture, Read());
+                var info = new ProcessStartInfo(sim, string.Join(" ", new[] {
+                        "--file", Quoted(capture), "--out", Quoted(work), "--lang", "escpos",
+                        "--width", paperDots > 0 && paperDots <= 384 ? "384" : "576",
+                        "--profile", commandSet == CommandSet.Common ? "common" : "own" }))
+                    { UseShellExecute = false, CreateNoWindow = true, RedirectStandardOutput = true, RedirectStandardError = true };
+                string[] drawn;
+                using (var process = Process.Start(info))
+                {
+                    var said = process.StandardError.ReadToEndAsync();
+                    drawn = process.StandardOutput.ReadToEnd().Split(new[] { '\n', '\r' }, StringSplitOptions.RemoveEmptyEntries);
+                    process.WaitForExit();
+                    if (process.ExitCode != 0)
+                        throw new InvalidOperationException("velmora-sim failed (exit code " + process.ExitCode + "): " + said.Result.Trim());
+                }
+                // The virtual printer names its pictures one a line, in the order printed.
+                string extension = Path.GetExtension(path);
+                string stem = path.Substring(0, path.Length - extension.Length);
+                var written = new List<string>();
+                foreach (string picture in drawn.Where(line => line.EndsWith(".png", StringComparison.Ordinal)))
+                {
+                    string name = written.Count == 0 ? path : stem + "-" + (written.Count + 1) + extension;
+                    File.Delete(name);
+                    File.Move(picture, name);
+                    written.Add(name);
+                }
+                return written;
+            }
+            finally
+            {
+                Directory.Delete(work, true);
+            }
+        }
+
+        static string OnPath(string program)
+        {
+            var names = Environment.OSVersion.Platform == PlatformID.Win32NT ? new[] { program + ".exe", program } : new[] { program };
+            foreach (string dir in (Environment.GetEnvironmentVariable("PATH") ?? "").Split(Path.PathSeparator).Where(entry => entry.Length > 0))
+                foreach (string name in names)
+                    if (File.Exists(Path.Combine(dir, name))) return Path.Combine(dir, name);
+            return null;
+        }
+
+        // One argument of a command line as Process splits it: quoted, with quotes and the
+        // backslashes before them escaped.
+        static string Quoted(string argument) =>
+            "\"" + Regex.Replace(Regex.Replace(argument, "(\\\\*)\"", "$1$1\\\""), "(\\\\+)$", "$1$1") + "\"";
     }
 
     /// <summary>The library's handle of an open printer, closed once.</summary>
@@ -564,7 +640,7 @@ namespace Velmora
             if (address.StartsWith("/", StringComparison.Ordinal))
             {
                 rest = address;
-                kind = System.IO.Path.GetFileName(address.Split('?')[0]).StartsWith("tty", StringComparison.Ordinal) ? "com" : "lpt";
+                kind = Path.GetFileName(address.Split('?')[0]).StartsWith("tty", StringComparison.Ordinal) ? "com" : "lpt";
             }
             else
             {

@@ -65,6 +65,11 @@ export declare class Document extends Composer {
   read(): Buffer;
   clear(): void;
   printTo(printer: Printer): void;
+  /** Draws the document as its printer would, through the virtual printer (velmora-sim,
+   * or VELMORA_SIM): `target`, then `target` with -2, -3, ... for the pieces of a cut
+   * receipt.  Resolves to the files written; rejects with code 'ENOENT' when the virtual
+   * printer is not installed. */
+  preview(target: string): Promise<string[]>;
 }
 
 export interface StatusReport { byte: number; flags: number }

@@ -3,9 +3,15 @@
 // Velmora library (Velmora.dll on Windows, libvelmora.so elsewhere), over koffi.
 
 const koffi = require('koffi');
+const { execFile } = require('node:child_process');
 const dns = require('node:dns').promises;
+const fsp = require('node:fs').promises;
 const net = require('node:net');
+const os = require('node:os');
 const path = require('node:path');
+const { promisify } = require('node:util');
+
+const execFileAsync = promisify(execFile);
 
 // The one table of the C functions this package calls, as in velmora.h: a new
 // export is one line here.  On 32-bit Windows each is stdcall.
@@ -324,6 +330,50 @@ class Document extends Composer {
   clear() { this.call('uniDocClear'); }
   /** Sends the bytes to a printer in one write; the document keeps them. */
   printTo(printer) { this.call('uniDocPrint', printer.handle); }
+
+  /**
+   * Draws the document as its printer would, without a printer: the kit's virtual
+   * printer (velmora-sim, from the velmora-tools package; VELMORA_SIM names another)
+   * renders the bytes of the document's command set to PNG.  A receipt cut into pieces
+   * gives `target`, then `target` with -2, -3, ... before its extension.
+   * @param {string} target the PNG file to write
+   * @returns {Promise<string[]>} the files written, in the order printed
+   * @throws {Error} code 'ENOENT' when the virtual printer is not installed; the
+   *   virtual printer's own error (with its `stderr`) when it fails
+   */
+  async preview(target) {
+    const sim = process.env.VELMORA_SIM || 'velmora-sim';
+    const { commandSet, paperDots } = this.profile;
+    const bytes = this.read();
+    const extension = path.extname(target);
+    const stem = target.slice(0, target.length - extension.length);
+    const work = await fsp.mkdtemp(path.join(os.tmpdir(), 'velmora-preview-'));
+    try {
+      const capture = path.join(work, 'document.bin');
+      await fsp.writeFile(capture, bytes);
+      let drawn;
+      try {
+        drawn = await execFileAsync(sim, ['--file', capture, '--out', work, '--lang', 'escpos',
+          '--width', paperDots > 0 && paperDots <= 384 ? '384' : '576',
+          '--profile', commandSet === CommandSet.COMMON ? 'common' : 'own']);
+      } catch (e) {
+        if (e.code !== 'ENOENT') throw e;
+        throw Object.assign(new Error('velmora-sim is not installed (package velmora-tools); VELMORA_SIM may name it'),
+          { code: 'ENOENT', errno: e.errno, syscall: e.syscall, path: sim });
+      }
+      // The virtual printer names its pictures one a line, in the order printed.
+      const pictures = drawn.stdout.split(/\r?\n/).filter((line) => line.endsWith('.png'));
+      const written = [];
+      for (const [i, picture] of pictures.entries()) {
+        const name = i === 0 ? target : `${stem}-${i + 1}${extension}`;
+        await fsp.copyFile(picture, name);
+        written.push(name);
+      }
+      return written;
+    } finally {
+      await fsp.rm(work, { recursive: true, force: true });
+    }
+  }
 }
 
 // A printer dropped without close() is closed when it is collected.

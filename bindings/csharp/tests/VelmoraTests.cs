@@ -267,12 +267,98 @@ static class VelmoraTests
         Expect(Library.Version == new Version(macro("MAJOR"), macro("MINOR"), macro("PATCH")), "the header's version");
     }
 
+    // What the barcode reader of check_pages.py (zbarimg) reads in a picture.
+    static string[] Symbols(string png)
+    {
+        var info = new ProcessStartInfo("zbarimg", "--raw -q \"" + png + "\"")
+            { UseShellExecute = false, RedirectStandardOutput = true, RedirectStandardError = true };
+        using (var zbar = Process.Start(info))
+        {
+            zbar.StandardError.ReadToEndAsync();  // its D-Bus complaints, not ours to show
+            string said = zbar.StandardOutput.ReadToEnd();
+            Expect(zbar.WaitForExit(Bound), "zbarimg ends");
+            return said.Split(new[] { '\n' }, StringSplitOptions.RemoveEmptyEntries);
+        }
+    }
+
+    // The width in the header of a PNG file.
+    static int PngWidth(string png)
+    {
+        var b = File.ReadAllBytes(png);
+        Expect(b.Length > 24 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G' && b[12] == 'I' && b[15] == 'R', png + " is a PNG file");
+        return b[16] << 24 | b[17] << 16 | b[18] << 8 | b[19];
+    }
+
+    static void DocumentsPreviewAsTheirPrinterDrawsThem()
+    {
+        string dir = Path.Combine(Path.GetTempPath(), "velmora-cs-" + Guid.NewGuid().ToString("N"));
+        Directory.CreateDirectory(dir);
+        string ours = Environment.GetEnvironmentVariable("VELMORA_SIM");
+        Environment.SetEnvironmentVariable("VELMORA_SIM", sim);
+        try
+        {
+            // Both command sets: a centred title, a QR code the reader takes back, and a cut
+            // after which nothing is drawn.
+            foreach (var set in new[] { CommandSet.Native, CommandSet.Common })
+                using (var d = new Document(set, 384))
+                {
+                    d.Markup("@align centre\nPreview\n@qr https://example.com/r/42\n@cut\n");
+                    string path = Path.Combine(dir, set + ".png");
+                    var written = d.Preview(path);
+                    Expect(written.SequenceEqual(new[] { path }), set + ": one picture, at the path given (" + string.Join(", ", written) + ")");
+                    if (written.Count != 1) continue;
+                    Expect(PngWidth(path) == 384, set + ": 384 dots wide");
+                    Expect(Symbols(path).SequenceEqual(new[] { "https://example.com/r/42" }), set + ": the QR code reads back");
+                }
+            // A receipt cut in two: the pieces keep their order, the QR code on the first.
+            using (var d = new Document(CommandSet.Native, 576))
+            {
+                d.Markup("@qr https://example.com/r/43\n@cut\nSecond piece\n@cut\n");
+                string path = Path.Combine(dir, "two.png");
+                var written = d.Preview(path);
+                Expect(written.SequenceEqual(new[] { path, Path.Combine(dir, "two-2.png") }), "two pieces, in order (" + string.Join(", ", written) + ")");
+                if (written.Count == 2)
+                {
+                    Expect(PngWidth(written[0]) == 576 && PngWidth(written[1]) == 576, "both 576 dots wide");
+                    Expect(Symbols(written[0]).SequenceEqual(new[] { "https://example.com/r/43" }), "the QR code on the first piece");
+                    Expect(Symbols(written[1]).Length == 0, "no symbol on the second piece");
+                }
+            }
+            // A virtual printer that is missing, and one that fails and says why.
+            string failing = Path.Combine(dir, "failing-sim");
+            File.WriteAllText(failing, "#!/bin/sh\necho 'velmora-sim: the disk is full' >&2\nexit 3\n");
+            using (var chmod = Process.Start(new ProcessStartInfo("chmod", "+x \"" + failing + "\"") { UseShellExecute = false }))
+                chmod.WaitForExit(Bound);
+            var faults = new[] {
+                Tuple.Create(Path.Combine(dir, "missing", "velmora-sim"), typeof(FileNotFoundException), "velmora-sim is not installed"),
+                Tuple.Create(failing, typeof(InvalidOperationException), "velmora-sim: the disk is full") };
+            foreach (var f in faults)
+                using (var d = new Document(CommandSet.Native, 384))
+                {
+                    Environment.SetEnvironmentVariable("VELMORA_SIM", f.Item1);
+                    d.Markup("Nothing drawn\n");
+                    Exception thrown = null;
+                    try { d.Preview(Path.Combine(dir, "fault.png")); }
+                    catch (Exception e) { thrown = e; }
+                    Expect(thrown != null && thrown.GetType() == f.Item2 && thrown.Message.Contains(f.Item3),
+                           f.Item1 + ": " + f.Item2.Name + " saying '" + f.Item3 + "' (" + thrown + ")");
+                    Expect(!File.Exists(Path.Combine(dir, "fault.png")), f.Item1 + ": nothing written");
+                }
+        }
+        finally
+        {
+            Environment.SetEnvironmentVariable("VELMORA_SIM", ours);
+            Directory.Delete(dir, true);
+        }
+    }
+
     static int Main(string[] args)
     {
         root = args[0];
         sim = args[1];
         var tests = new Action[] { ReceiptAndLabelPrintAsReadablePages, ErrorsThrowWithCodeAndEnglishMessage,
-                                   CloseTwiceUseAfterCloseAndDropLeakNothing, ListAndStatusGiveRecordsAndFlags };
+                                   CloseTwiceUseAfterCloseAndDropLeakNothing, ListAndStatusGiveRecordsAndFlags,
+                                   DocumentsPreviewAsTheirPrinterDrawsThem };
         foreach (var t in tests)
         {
             int before = failures;

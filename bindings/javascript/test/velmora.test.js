@@ -135,10 +135,72 @@ test('the printer list gives records and status reads give flags', async () => {
   assert.deepStrictEqual(velmora.libraryVersion(), { major: v('MAJOR'), minor: v('MINOR'), patch: v('PATCH') });
 });
 
+// What the barcode reader of check_pages.py (zbarimg) reads in a picture.
+function symbols(png) {
+  try {
+    return execFileSync('zbarimg', ['--raw', '-q', png], { timeout: BOUND, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] }).split('\n').filter(Boolean);
+  } catch (e) {
+    if (e.status === 4) return []; // no symbol found
+    throw e;
+  }
+}
+
+function pngWidth(png) {
+  const b = fs.readFileSync(png);
+  assert.strictEqual(b.toString('latin1', 1, 4) + b.toString('latin1', 12, 16), 'PNGIHDR', `${png} is a PNG file`);
+  return b.readUInt32BE(16);
+}
+
+test('a document previews as its printer draws it', async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-js-'));
+  const ours = process.env.VELMORA_SIM;
+  process.env.VELMORA_SIM = SIM;
+  t.after(() => {
+    if (ours === undefined) delete process.env.VELMORA_SIM; else process.env.VELMORA_SIM = ours;
+    fs.rmSync(dir, { recursive: true, force: true });
+  });
+  // Both command sets: a centred title, a QR code the reader takes back, and a cut
+  // after which nothing is drawn.
+  for (const [name, commandSet] of Object.entries(velmora.CommandSet)) {
+    const d = new velmora.Document(commandSet, 384);
+    d.markup('@align centre\nPreview\n@qr https://example.com/r/42\n@cut\n');
+    const target = path.join(dir, `${name}.png`);
+    assert.deepStrictEqual(await d.preview(target), [target], name);
+    d.close();
+    assert.strictEqual(pngWidth(target), 384, name);
+    assert.deepStrictEqual(symbols(target), ['https://example.com/r/42'], name);
+  }
+  // A receipt cut in two: the pieces keep their order, the QR code on the first.
+  const d = new velmora.Document(velmora.CommandSet.NATIVE, 576);
+  d.markup('@qr https://example.com/r/43\n@cut\nSecond piece\n@cut\n');
+  const [first, second] = [path.join(dir, 'two.png'), path.join(dir, 'two-2.png')];
+  assert.deepStrictEqual(await d.preview(first), [first, second]);
+  assert.deepStrictEqual([pngWidth(first), pngWidth(second)], [576, 576]);
+  assert.deepStrictEqual(symbols(first), ['https://example.com/r/43']);
+  assert.deepStrictEqual(symbols(second), []);
+  // A virtual printer that is missing, and one that fails and says why.
+  const failing = path.join(dir, 'failing-sim');
+  fs.writeFileSync(failing, "#!/bin/sh\necho 'velmora-sim: the disk is full' >&2\nexit 3\n", { mode: 0o755 });
+  const faults = [
+    [path.join(dir, 'missing', 'velmora-sim'), { code: 'ENOENT', message: /velmora-sim is not installed/ }],
+    [failing, { code: 3, stderr: 'velmora-sim: the disk is full\n' }],
+  ];
+  d.clear();
+  d.markup('Nothing drawn\n');
+  for (const [sim, fault] of faults) {
+    process.env.VELMORA_SIM = sim;
+    await assert.rejects(d.preview(path.join(dir, 'fault.png')), fault, sim);
+    assert.ok(!fs.existsSync(path.join(dir, 'fault.png')), sim);
+  }
+  d.close();
+});
+
 test('the TypeScript declarations name every method and export', () => {
   const dts = fs.readFileSync(path.join(__dirname, '..', 'index.d.ts'), 'utf8');
-  for (const name of Object.getOwnPropertyNames(velmora.Printer.prototype).filter((n) => n !== 'constructor')) {
-    assert.match(dts, new RegExp(`\\n  (readonly )?${name}[(:]`), `Printer.${name}`);
+  for (const cls of ['Printer', 'Document']) {
+    for (const name of Object.getOwnPropertyNames(velmora[cls].prototype).filter((n) => n !== 'constructor')) {
+      assert.match(dts, new RegExp(`\\n  (readonly )?${name}[(:]`), `${cls}.${name}`);
+    }
   }
   for (const name of Object.keys(velmora)) assert.match(dts, new RegExp(`export declare (const|class|function) ${name}\\b`), name);
 });
