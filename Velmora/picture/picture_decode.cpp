@@ -78,6 +78,10 @@ int PngHeader(PngState &st) {
     png_set_user_limits(png, 0x7FFFFFFFu, 0x7FFFFFFFu);
     png_set_chunk_cache_max(png, 1000);
     png_set_chunk_malloc_max(png, 8u << 20);
+    // The chunks' CRCs already check the compressed picture data, so zlib's
+    // own checksum of the inflated data is left out (a few per cent of a
+    // large picture's decode).
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     png_read_info(png, info);
 
     const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);

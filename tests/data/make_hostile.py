@@ -22,15 +22,18 @@ def chunk(kind, data, crc=None):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", c & 0xFFFFFFFF)
 
 
-def png(width, height, depth, colour, rows, palette=None, ihdr_crc=None):
-    """A PNG from raw rows (each without its filter byte)."""
+def png(width, height, depth, colour, rows, palette=None, ihdr_crc=None, idat_crc=None, bad_adler=False):
+    """A PNG from raw rows (each without its filter byte).  bad_adler: the
+    zlib stream's own checksum damaged (the chunk's CRC made over that)."""
     ihdr = struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, 0)
     z = zlib.compressobj(9)
     data = b"".join(z.compress(b"\0" + r) for r in rows) + z.flush()
+    if bad_adler:
+        data = data[:-4] + bytes(b ^ 0xFF for b in data[-4:])
     out = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr, ihdr_crc)
     if palette is not None:
         out += chunk(b"PLTE", palette)
-    return out + chunk(b"IDAT", data) + chunk(b"IEND", b"")
+    return out + chunk(b"IDAT", data, idat_crc) + chunk(b"IEND", b"")
 
 
 def gif_without_colour_table():
@@ -112,6 +115,10 @@ def main(out):
         "gif_no_colour_table.gif": gif_without_colour_table(),
         "gif_200_frames_4096.gif": gif_animation(200, 4096),
         "png_bad_ihdr_crc.png": png(8, 8, 8, 0, [bytes(8)] * 8, ihdr_crc=0x12345678),
+        # Damaged picture data is found by the chunk's CRC ...
+        "png_bad_idat_crc.png": png(8, 8, 8, 0, [bytes(8)] * 8, idat_crc=0x12345678),
+        # ... which makes the zlib stream's own checksum one check too many.
+        "png_bad_adler32.png": png(8, 8, 8, 0, [bytes(8)] * 8, bad_adler=True),
         # Two colours in the palette; the pixels use indices 0 .. 7.
         "png_index_past_palette.png": png(8, 8, 8, 3, [bytes(range(8))] * 8, palette=b"\xff\xff\xff\x00\x00\x00"),
         # 2^28 pixels: the largest picture decoded (1 bit a pixel, stripes).

@@ -44,6 +44,8 @@ HOSTILE = [
     ("gif_no_colour_table.gif", -5),
     ("gif_200_frames_4096.gif", 1),
     ("png_bad_ihdr_crc.png", -5),
+    ("png_bad_idat_crc.png", -5),
+    ("png_bad_adler32.png", 1),
     ("png_index_past_palette.png", 1),
     ("png_16384x16384.png", 1),
     ("jpeg_10000_scans.jpg", -7),
