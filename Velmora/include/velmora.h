@@ -1006,7 +1006,10 @@ VELMORA_API int VELMORA_CALL TSPL_DrawQRcodeUtf8(int printer, int x, int y, cons
  *                               never read;
  *   the printed picture         2^28 dots (width x height: at 576 dots,
  *                               466033 rows) and 256 MiB of commands.
- * A PNG pixel whose palette index lies past the palette prints black.
+ * A PNG pixel whose palette index lies past the palette prints black.  The
+ * CRCs of a PNG's chunks check its picture data; the zlib stream's own
+ * checksum is not checked again (a PNG whose only fault is that checksum
+ * prints).
  *
  * Common parameters:
  *   width / targetWidth  dots per row, 1..524280, or 0 for the picture's
