@@ -25,8 +25,6 @@ using namespace simtest;
 
 namespace {
 
-// A loopback connection with a receive time-out, so a silent printer
-// fails the test instead of hanging it.
 bool Exists(const std::string &path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
