@@ -117,7 +117,7 @@ struct Options {
     const std::string &Get(const std::string &name) const { return values.at(name); }
 };
 
-struct OptionSpec {
+struct OptionRule {
     const char *name;
     bool takesValue;
 };
@@ -127,21 +127,21 @@ struct OptionSpec {
     std::exit(kExitUsage);
 }
 
-Options ReadOptions(const std::vector<std::string> &args, std::size_t from, const std::vector<OptionSpec> &specs) {
+Options ReadOptions(const std::vector<std::string> &args, std::size_t from, const std::vector<OptionRule> &known) {
     Options options;
     for (std::size_t i = from; i < args.size(); ++i) {
-        const OptionSpec *spec = nullptr;
-        for (const auto &s : specs) {
-            if (args[i] == s.name) spec = &s;
+        const OptionRule *option = nullptr;
+        for (const auto &s : known) {
+            if (args[i] == s.name) option = &s;
         }
-        if (spec == nullptr) UsageError("unknown option \"" + args[i] + "\" here");
-        if (options.Has(spec->name)) UsageError(std::string(spec->name) + " is given twice");
+        if (option == nullptr) UsageError("unknown option \"" + args[i] + "\" here");
+        if (options.Has(option->name)) UsageError(std::string(option->name) + " is given twice");
         std::string value;
-        if (spec->takesValue) {
-            if (i + 1 >= args.size()) UsageError(std::string(spec->name) + " needs a value");
+        if (option->takesValue) {
+            if (i + 1 >= args.size()) UsageError(std::string(option->name) + " needs a value");
             value = args[++i];
         }
-        options.values[spec->name] = value;
+        options.values[option->name] = value;
     }
     return options;
 }
@@ -483,7 +483,7 @@ int Run(const std::vector<std::string> &args) {
     struct Command {
         const char *name;
         int (*run)(const std::string &address, const Options &options);
-        std::vector<OptionSpec> options;
+        std::vector<OptionRule> options;
     };
     static const Command kCommands[] = {
         {"status", Status, {{"--label", false}}},
@@ -496,12 +496,12 @@ int Run(const std::vector<std::string> &args) {
     for (const auto &c : kCommands) {
         if (command != c.name) continue;
         if (args.size() < 3 || args[2].rfind("--", 0) == 0) UsageError(command + " needs the printer's address");
-        std::vector<OptionSpec> specs = c.options;
-        specs.push_back({"--timeout", true});
+        std::vector<OptionRule> known = c.options;
+        known.push_back({"--timeout", true});
         if (command == "print") {
-            for (const auto &s : kSources) specs.push_back({s.option, true});
+            for (const auto &s : kSources) known.push_back({s.option, true});
         }
-        return c.run(args[2], ReadOptions(args, 3, specs));
+        return c.run(args[2], ReadOptions(args, 3, known));
     }
     UsageError("unknown command \"" + command + "\"");
 }

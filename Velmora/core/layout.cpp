@@ -111,7 +111,7 @@ std::string Place(std::string_view line, int lineCells, int width, Align align, 
     return out;
 }
 
-std::optional<std::vector<Column>> ParseColumns(std::string_view spec, std::size_t *fault) {
+std::optional<std::vector<Column>> ParseColumns(std::string_view list, std::size_t *fault) {
     std::vector<Column> columns;
     std::size_t i = 0;
     const auto fail = [&](std::size_t at) -> std::optional<std::vector<Column>> {
@@ -119,26 +119,26 @@ std::optional<std::vector<Column>> ParseColumns(std::string_view spec, std::size
         return std::nullopt;
     };
     const auto skipBlanks = [&] {
-        while (i < spec.size() && (spec[i] == ' ' || spec[i] == '\t')) ++i;
+        while (i < list.size() && (list[i] == ' ' || list[i] == '\t')) ++i;
     };
     for (;;) {
         skipBlanks();
         if (columns.size() == static_cast<std::size_t>(kMaxColumns)) return fail(i);
         Column c;
-        if (i < spec.size() && (spec[i] == '<' || spec[i] == '^' || spec[i] == '>')) {
-            c.align = spec[i] == '<' ? Align::kLeft : spec[i] == '^' ? Align::kCentre : Align::kRight;
+        if (i < list.size() && (list[i] == '<' || list[i] == '^' || list[i] == '>')) {
+            c.align = list[i] == '<' ? Align::kLeft : list[i] == '^' ? Align::kCentre : Align::kRight;
             ++i;
             skipBlanks();
         }
-        if (i < spec.size() && spec[i] == '*') {
+        if (i < list.size() && list[i] == '*') {
             c.unit = Column::Unit::kRest;
             ++i;
         } else {
             const std::size_t numberAt = i;
             long long v = 0;
-            while (i < spec.size() && spec[i] >= '0' && spec[i] <= '9' && v <= 1000) v = v * 10 + (spec[i++] - '0');
+            while (i < list.size() && list[i] >= '0' && list[i] <= '9' && v <= 1000) v = v * 10 + (list[i++] - '0');
             if (i == numberAt) return fail(i);
-            if (i < spec.size() && spec[i] == '%') {
+            if (i < list.size() && list[i] == '%') {
                 ++i;
                 if (v < 1 || v > 100) return fail(numberAt);
                 c.unit = Column::Unit::kPercent;
@@ -150,8 +150,8 @@ std::optional<std::vector<Column>> ParseColumns(std::string_view spec, std::size
         }
         columns.push_back(c);
         skipBlanks();
-        if (i == spec.size()) return columns;
-        if (spec[i] != ',') return fail(i);
+        if (i == list.size()) return columns;
+        if (list[i] != ',') return fail(i);
         ++i;
     }
 }

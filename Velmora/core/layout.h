@@ -77,7 +77,7 @@ struct Column {
 // of the rest.  "<*,>4,>9" is a wide left column and two right-aligned
 // ones of 4 and 9 cells.  nullopt (and the byte offset of the fault in
 // `fault`, when given) for anything else, or more than kMaxColumns.
-std::optional<std::vector<Column>> ParseColumns(std::string_view spec, std::size_t *fault = nullptr);
+std::optional<std::vector<Column>> ParseColumns(std::string_view list, std::size_t *fault = nullptr);
 
 // The widths of the columns on a line of `lineCells` cells, with one blank
 // between neighbouring columns: cells as given, per cent of the line less

@@ -442,14 +442,14 @@ void Composer::Directive(std::string_view line) {
                        "1252, 936, 950, 54936)"};
         codePage_ = cp;
     } else if (Is(name, "columns")) {
-        const Word spec = Rest(line, end);
-        if (spec.text.empty()) {
+        const Word list = Rest(line, end);
+        if (list.text.empty()) {
             columns_.reset();
             return;
         }
         std::size_t fault = 0;
-        columns_ = layout::ParseColumns(spec.text, &fault);
-        if (!columns_) throw Stop{spec.offset + fault, "not a column list (for example <*,>4,>9 or <50%,>50%)"};
+        columns_ = layout::ParseColumns(list.text, &fault);
+        if (!columns_) throw Stop{list.offset + fault, "not a column list (for example <*,>4,>9 or <50%,>50%)"};
     } else if (Is(name, "lr")) {
         LeftRightLine(line, end);
     } else if (Is(name, "feed")) {

@@ -190,23 +190,23 @@ extern "C" int VELMORA_CALL uniLayoutRow(int printer, int codePage, int style, c
             if (!tab) break;
             p = tab;
         }
-        std::vector<layout::Column> spec(texts.size(), layout::Column{});
+        std::vector<layout::Column> layoutColumns(texts.size(), layout::Column{});
         if (columns != nullptr && *columns != '\0') {
             const auto parsed = layout::ParseColumns(columns);
             if (!parsed) return static_cast<int>(kBadArgument);
-            spec = *parsed;
+            layoutColumns = *parsed;
         }
-        if (texts.size() > spec.size()) return static_cast<int>(kBadArgument);
+        if (texts.size() > layoutColumns.size()) return static_cast<int>(kBadArgument);
         const Setting s = Settle(printer, codePage, style);
         if (s.result != kDone) return s.result;
-        const auto widths = layout::ColumnWidths(spec, s.cells);
+        const auto widths = layout::ColumnWidths(layoutColumns, s.cells);
         if (!widths) return static_cast<int>(kBadArgument);
         std::vector<std::string> encoded(texts.size());
         for (std::size_t k = 0; k < texts.size(); ++k) {
             const int converted = Encode(s, texts[k].c_str(), encoded[k]);
             if (converted != kDone) return converted;
         }
-        const auto lines = layout::Row(encoded, spec, *widths, codePage);
+        const auto lines = layout::Row(encoded, layoutColumns, *widths, codePage);
         return Send(printer, s.head + blocks::Lines(s.profile, s.style, layout::Align::kLeft, *lines));
     });
 }

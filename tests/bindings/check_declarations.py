@@ -36,9 +36,9 @@ def check(binding, name, arguments):
 
 
 # Python: the declaration table, and the loader's choice on 32-bit Windows.
-spec = importlib.util.spec_from_file_location("velmora_native", os.path.join(bindings, "python/velmora/_native.py"))
-native = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(native)
+found = importlib.util.spec_from_file_location("velmora_native", os.path.join(bindings, "python/velmora/_native.py"))
+native = importlib.util.module_from_spec(found)
+found.loader.exec_module(native)
 for name, (_, argtypes) in native.DECLARATIONS.items():
     for t in argtypes:
         if ctypes.sizeof(t) not in (4, ctypes.sizeof(ctypes.c_void_p)):

@@ -79,7 +79,7 @@ TEST(Layout, Wrap) {
 
 TEST(Layout, ColumnLists) {
     struct Case {
-        const char *spec;
+        const char *columnList;
         bool ok;
         std::size_t fault;
     };
@@ -98,9 +98,9 @@ TEST(Layout, ColumnLists) {
     };
     for (const Case &c : cases) {
         std::size_t fault = 99;
-        const auto columns = layout::ParseColumns(c.spec, &fault);
-        EXPECT_EQ(columns.has_value(), c.ok) << c.spec;
-        if (!c.ok) EXPECT_EQ(fault, c.fault) << c.spec;
+        const auto columns = layout::ParseColumns(c.columnList, &fault);
+        EXPECT_EQ(columns.has_value(), c.ok) << c.columnList;
+        if (!c.ok) EXPECT_EQ(fault, c.fault) << c.columnList;
     }
     const auto parsed = layout::ParseColumns("<*,^50%,>12");
     ASSERT_TRUE(parsed);
@@ -113,7 +113,7 @@ TEST(Layout, ColumnLists) {
 
 TEST(Layout, ColumnWidths) {
     struct Case {
-        const char *spec;
+        const char *columnList;
         int cells;
         std::vector<int> widths;  // empty: refused
     };
@@ -131,12 +131,12 @@ TEST(Layout, ColumnWidths) {
         {"*,*", 2, {}},
     };
     for (const Case &c : cases) {
-        const auto widths = layout::ColumnWidths(*layout::ParseColumns(c.spec), c.cells);
+        const auto widths = layout::ColumnWidths(*layout::ParseColumns(c.columnList), c.cells);
         if (c.widths.empty()) {
-            EXPECT_FALSE(widths) << c.spec << " at " << c.cells;
+            EXPECT_FALSE(widths) << c.columnList << " at " << c.cells;
         } else {
-            ASSERT_TRUE(widths) << c.spec << " at " << c.cells;
-            EXPECT_EQ(*widths, c.widths) << c.spec << " at " << c.cells;
+            ASSERT_TRUE(widths) << c.columnList << " at " << c.cells;
+            EXPECT_EQ(*widths, c.widths) << c.columnList << " at " << c.cells;
         }
     }
 }
@@ -144,7 +144,7 @@ TEST(Layout, ColumnWidths) {
 TEST(Layout, TableRows) {
     struct Case {
         const char *what;
-        const char *spec;
+        const char *columnList;
         int cells, codePage;
         Lines row;
         Lines lines;
@@ -185,7 +185,7 @@ TEST(Layout, TableRows) {
         {"more cells than columns", "<*", 32, 437, {"a", "b"}, {}},
     };
     for (const Case &c : cases) {
-        const auto columns = *layout::ParseColumns(c.spec);
+        const auto columns = *layout::ParseColumns(c.columnList);
         const auto widths = *layout::ColumnWidths(columns, c.cells);
         const auto lines = layout::Row(c.row, columns, widths, c.codePage);
         if (c.lines.empty()) {
